@@ -1,0 +1,47 @@
+# Velmora: `make test` builds and tests everything; `make run` starts the launcher under Wine.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+NATIVE := $(BUILD)/native
+ASAN := $(BUILD)/asan
+WIN := $(BUILD)/win64
+WINEPREFIX_DIR := $(abspath $(WIN))/wine
+CMAKE := cmake -G Ninja -Wno-dev
+
+.PHONY: all deps native asan win64 test test-native test-asan test-win64 run bench
+
+all: native win64
+
+deps:
+	@scripts/install-deps
+
+native: deps
+	@$(CMAKE) -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(NATIVE) -j $(JOBS)
+
+asan: deps
+	@$(CMAKE) -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=ON >/dev/null
+	cmake --build $(ASAN) -j $(JOBS)
+
+win64: deps
+	@$(CMAKE) -S . -B $(WIN) -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake >/dev/null
+	cmake --build $(WIN) -j $(JOBS)
+
+test-native: native
+	ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS)
+
+test-asan: asan
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS)
+
+test-win64: win64
+	scripts/wine-session $(WINEPREFIX_DIR) ctest --test-dir $(WIN) --output-on-failure -j 4
+
+test: test-native test-asan test-win64
+
+run: win64
+	scripts/wine-session $(WINEPREFIX_DIR) scripts/wine-run $(WINEPREFIX_DIR) $(WIN)/bin/prelude.exe
+
+bench: native
+	@scripts/install-deps lua5.4
+	@for b in $(NATIVE)/bench/*/bench_*; do [ -x "$$b" ] && "$$b"; done; true

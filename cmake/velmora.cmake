@@ -1,0 +1,75 @@
+# Shared build rules: compiler flags, test executables and the test timeout.
+
+set(CMAKE_CXX_STANDARD 17)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+
+# Same float results in both trees: SSE2, no contraction, no fast-math.
+add_compile_options(-Wall -Wextra -msse2 -mfpmath=sse -ffp-contract=off)
+
+if(WIN32)
+  add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+  # Runtime linked in, so a test or program needs no DLLs of the toolchain.
+  add_link_options(-static-libgcc -static-libstdc++ -static)
+endif()
+
+option(VELMORA_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(VELMORA_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+set(VELMORA_TEST_TIMEOUT 300 CACHE STRING "Seconds before a hanging test fails")
+
+if(WIN32)
+  if(NOT TARGET gtest_main)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+    set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+    add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+    foreach(t gtest gtest_main gmock gmock_main)
+      target_compile_options(${t} PRIVATE -w)
+    endforeach()
+  endif()
+  set(VELMORA_GTEST_MAIN gtest_main)
+  set(VELMORA_GMOCK gmock)
+else()
+  find_package(GTest REQUIRED)
+  set(VELMORA_GTEST_MAIN GTest::gtest_main)
+  set(VELMORA_GMOCK GTest::gmock)
+endif()
+
+# velmora_test(name SOURCES a.cpp ... [LIBS lib ...] [NO_MAIN])
+# One GoogleTest executable, one ctest entry; under the Windows tree ctest runs it through Wine.
+function(velmora_test name)
+  cmake_parse_arguments(T "NO_MAIN" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  if(T_NO_MAIN)
+    target_link_libraries(${name} PRIVATE ${T_LIBS} ${VELMORA_GMOCK})
+    if(WIN32)
+      target_link_libraries(${name} PRIVATE gtest)
+    else()
+      target_link_libraries(${name} PRIVATE GTest::gtest)
+    endif()
+  else()
+    target_link_libraries(${name} PRIVATE ${T_LIBS} ${VELMORA_GTEST_MAIN} ${VELMORA_GMOCK})
+  endif()
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${VELMORA_TEST_TIMEOUT})
+endfunction()
+
+# velmora_bench(name SOURCES ... [LIBS ...]): a Google Benchmark program, native tree only.
+function(velmora_bench name)
+  if(WIN32 OR VELMORA_SANITIZE)
+    return()
+  endif()
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark_main)
+endfunction()
+
+if(WIN32)
+  # ctest runs Windows programs through Wine, in a prefix inside this build tree.
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/wine-run ${CMAKE_BINARY_DIR}/wine)
+endif()
