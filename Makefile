@@ -7,7 +7,7 @@ WIN := $(BUILD)/win64
 WINEPREFIX_DIR := $(abspath $(WIN))/wine
 CMAKE := cmake -G Ninja -Wno-dev
 
-.PHONY: all deps native asan win64 test test-native test-asan test-win64 run bench
+.PHONY: all deps native asan win64 test test-native test-asan test-win64 run bench fuzz
 
 all: native win64
 
@@ -41,6 +41,11 @@ test: test-native test-asan test-win64
 
 run: win64
 	scripts/wine-session $(WINEPREFIX_DIR) scripts/wine-run $(WINEPREFIX_DIR) $(WIN)/bin/prelude.exe
+
+# Fuzz targets: build/fuzz/**/fuzz_*; run one with e.g. build/fuzz/tests/base/fuzz_tga -max_total_time=600
+fuzz: deps
+	@CC=clang CXX=clang++ $(CMAKE) -S . -B $(BUILD)/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_FUZZ=ON >/dev/null
+	cmake --build $(BUILD)/fuzz -j $(JOBS)
 
 bench: native
 	@scripts/install-deps lua5.4

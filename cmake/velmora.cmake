@@ -73,3 +73,20 @@ if(WIN32)
   # ctest runs Windows programs through Wine, in a prefix inside this build tree.
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/wine-run ${CMAKE_BINARY_DIR}/wine)
 endif()
+
+# velmora_fuzz(name SOURCES ... [LIBS ...]): a libFuzzer target, built only in the fuzz tree
+# (clang, -DVELMORA_FUZZ=ON; `make fuzz`). The sources define LLVMFuzzerTestOneInput.
+option(VELMORA_FUZZ "Build the libFuzzer targets (clang only)" OFF)
+if(VELMORA_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+function(velmora_fuzz name)
+  if(NOT VELMORA_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+endfunction()
