@@ -22,8 +22,8 @@ asan: deps
 	@$(CMAKE) -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=ON >/dev/null
 	cmake --build $(ASAN) -j $(JOBS)
 
-win64: deps
-	@$(CMAKE) -S . -B $(WIN) -DCMAKE_BUILD_TYPE=Release \
+win64: native
+	@$(CMAKE) -S . -B $(WIN) -DCMAKE_BUILD_TYPE=Release -DVELMORA_HOST_TOOLS=$(abspath $(NATIVE))/hosttools \
 	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake >/dev/null
 	cmake --build $(WIN) -j $(JOBS)
 

@@ -90,3 +90,12 @@ function(velmora_fuzz name)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
 endfunction()
+
+# Asset tools run on the build machine. The native tree builds them into hosttools/; the
+# Windows tree runs those same programs (VELMORA_HOST_TOOLS, set by the Makefile) to write
+# generated assets into its data folder.
+if(WIN32)
+  set(VELMORA_HOST_TOOLS "" CACHE PATH "hosttools folder of the native tree")
+else()
+  set(VELMORA_HOST_TOOLS ${CMAKE_BINARY_DIR}/hosttools)
+endif()
