@@ -1,0 +1,484 @@
+// sqstdrex.cpp -- regular expressions: patterns compiled to a node list, matched by backtracking.
+//
+// A node sequence is linked through `next` and ends with -1. Reaching the end of a sequence hands
+// the position to the continuation (the rest of the enclosing pattern), so each alternative and
+// each repeat count is tried in order, leftmost and greedy, and a failing path restores the
+// captures it set. Every character test is a 256-bit set, so literals, `.`, classes and the
+// predefined classes match the same way and in the same time.
+#include <sqstdstring.h>
+
+#include <string.h>
+
+namespace {
+
+enum RexOp : unsigned char { REX_SET, REX_BOL, REX_EOL, REX_WORDB, REX_NWORDB, REX_GROUP, REX_ALT, REX_REPEAT };
+
+struct RexNode {
+  RexOp op;
+  int next;  // following node of the sequence, -1 at its end
+  int a;     // SET: set index; GROUP: first ALT; ALT: head of its sequence; REPEAT: the repeated node
+  int b;     // GROUP: capture index or -1; ALT: next ALT or -1; REPEAT: least count
+  int c;     // REPEAT: greatest count, -1 when unbounded
+};
+
+struct RexSet {
+  unsigned char bits[32];
+};
+
+const int REX_MAX_COUNT = 0xffff;
+
+}  // namespace
+
+struct SQRex {
+  RexNode *nodes;
+  int nnodes;
+  int node_cap;
+  RexSet *sets;
+  int nsets;
+  int set_cap;
+  int first;        // the group of the whole expression (capture 0)
+  int nsubexp;
+  SQRexMatch *matches;
+  const char *p;    // parse position
+  const SQChar *error;
+  const SQChar *bol;  // range being matched
+  const SQChar *eol;
+  const SQChar *match_end;
+  bool whole;       // the match must reach eol
+};
+
+namespace {
+
+// Character classes of the "C" locale, fixed here so both builds agree.
+bool rex_is_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool rex_is_digit(int c) { return c >= '0' && c <= '9'; }
+bool rex_is_word(int c) { return rex_is_alpha(c) || rex_is_digit(c) || c == '_'; }
+bool rex_is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool rex_is_xdigit(int c) { return rex_is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool rex_is_cntrl(int c) { return c < 32 || c == 127; }
+bool rex_is_punct(int c) { return c > 32 && c < 127 && !rex_is_alpha(c) && !rex_is_digit(c); }
+
+bool rex_in_set(const RexSet &s, unsigned char c) { return (s.bits[c >> 3] >> (c & 7)) & 1; }
+void rex_set_add(RexSet &s, unsigned char c) { s.bits[c >> 3] |= (unsigned char)(1 << (c & 7)); }
+
+int rex_fail(SQRex *e, const char *msg) {
+  if (!e->error) e->error = msg;
+  return -1;
+}
+
+int rex_new_node(SQRex *e, RexOp op) {
+  if (e->nnodes == e->node_cap) return rex_fail(e, "pattern too complex");
+  RexNode &n = e->nodes[e->nnodes];
+  n.op = op;
+  n.next = n.a = n.b = n.c = -1;
+  return e->nnodes++;
+}
+
+int rex_new_set(SQRex *e) {
+  if (e->nsets == e->set_cap) return rex_fail(e, "pattern too complex");
+  memset(&e->sets[e->nsets], 0, sizeof(RexSet));
+  return e->nsets++;
+}
+
+// Adds the predefined class letter `cls` to the set; false when it names no class.
+bool rex_add_class(RexSet &s, char cls) {
+  bool (*test)(int) = nullptr;
+  bool (*lower)(int) = [](int c) { return c >= 'a' && c <= 'z'; };
+  bool (*upper)(int) = [](int c) { return c >= 'A' && c <= 'Z'; };
+  switch (cls | 0x20) {
+    case 'a': test = rex_is_alpha; break;
+    case 'w': test = rex_is_word; break;
+    case 's': test = rex_is_space; break;
+    case 'd': test = rex_is_digit; break;
+    case 'x': test = rex_is_xdigit; break;
+    case 'c': test = rex_is_cntrl; break;
+    case 'p': test = rex_is_punct; break;
+    default: break;
+  }
+  if (cls == 'l') test = lower;
+  if (cls == 'u') test = upper;
+  if (!test) return false;
+  bool negate = cls >= 'A' && cls <= 'Z';
+  for (int c = 0; c < 256; c++)
+    if (test(c) != negate) rex_set_add(s, (unsigned char)c);
+  return true;
+}
+
+// The character an escape stands for inside and outside classes: \t \n \r \f, else itself.
+char rex_escaped_char(char c) {
+  switch (c) {
+    case 't': return '\t';
+    case 'n': return '\n';
+    case 'r': return '\r';
+    case 'f': return '\f';
+    default: return c;
+  }
+}
+
+int rex_parse_alternatives(SQRex *e, int capture);
+
+int rex_parse_class(SQRex *e) {
+  int si = rex_new_set(e);
+  if (si < 0) return -1;
+  RexSet &s = e->sets[si];
+  bool negate = false;
+  if (*e->p == '^') {
+    negate = true;
+    e->p++;
+  }
+  bool empty = true;
+  while (*e->p != ']') {
+    if (!*e->p) return rex_fail(e, "expected ']'");
+    unsigned char lo;
+    if (*e->p == '\\') {
+      char c = e->p[1];
+      if (!c) return rex_fail(e, "unexpected end of pattern");
+      e->p += 2;
+      if (rex_add_class(s, c)) {
+        empty = false;
+        continue;
+      }
+      lo = (unsigned char)rex_escaped_char(c);
+    } else {
+      lo = (unsigned char)*e->p++;
+    }
+    unsigned char hi = lo;
+    if (e->p[0] == '-' && e->p[1] && e->p[1] != ']') {
+      e->p++;
+      if (*e->p == '\\') {
+        if (!e->p[1]) return rex_fail(e, "unexpected end of pattern");
+        hi = (unsigned char)rex_escaped_char(e->p[1]);
+        e->p += 2;
+      } else {
+        hi = (unsigned char)*e->p++;
+      }
+      if (hi < lo) return rex_fail(e, "invalid range in class");
+    }
+    for (int c = lo; c <= hi; c++) rex_set_add(s, (unsigned char)c);
+    empty = false;
+  }
+  e->p++;
+  if (empty) return rex_fail(e, "empty class");
+  if (negate)
+    for (unsigned char &b : s.bits) b = (unsigned char)~b;
+  int n = rex_new_node(e, REX_SET);
+  if (n >= 0) e->nodes[n].a = si;
+  return n;
+}
+
+int rex_set_node(SQRex *e, int si) {
+  int n = rex_new_node(e, REX_SET);
+  if (n >= 0) e->nodes[n].a = si;
+  return n;
+}
+
+int rex_char_node(SQRex *e, unsigned char c) {
+  int si = rex_new_set(e);
+  if (si < 0) return -1;
+  rex_set_add(e->sets[si], c);
+  return rex_set_node(e, si);
+}
+
+int rex_parse_atom(SQRex *e) {
+  char c = *e->p;
+  switch (c) {
+    case '(': {
+      int capture = -1;
+      if (e->p[1] == '?' && e->p[2] == ':') {
+        e->p += 3;
+      } else {
+        e->p++;
+        capture = e->nsubexp++;
+      }
+      int g = rex_parse_alternatives(e, capture);
+      if (g < 0) return -1;
+      if (*e->p != ')') return rex_fail(e, "expected ')'");
+      e->p++;
+      return g;
+    }
+    case '[':
+      e->p++;
+      return rex_parse_class(e);
+    case '.': {
+      e->p++;
+      int si = rex_new_set(e);
+      if (si < 0) return -1;
+      memset(e->sets[si].bits, 0xff, sizeof(e->sets[si].bits));
+      return rex_set_node(e, si);
+    }
+    case '^': e->p++; return rex_new_node(e, REX_BOL);
+    case '$': e->p++; return rex_new_node(e, REX_EOL);
+    case '*':
+    case '+':
+    case '?':
+    case '{': return rex_fail(e, "nothing to repeat");
+    case '\\': {
+      char x = e->p[1];
+      if (!x) return rex_fail(e, "unexpected end of pattern");
+      e->p += 2;
+      if (x == 'b') return rex_new_node(e, REX_WORDB);
+      if (x == 'B') return rex_new_node(e, REX_NWORDB);
+      int si = rex_new_set(e);
+      if (si < 0) return -1;
+      if (!rex_add_class(e->sets[si], x)) rex_set_add(e->sets[si], (unsigned char)rex_escaped_char(x));
+      return rex_set_node(e, si);
+    }
+    default:
+      e->p++;
+      return rex_char_node(e, (unsigned char)c);
+  }
+}
+
+// Reads a repeat count; -1 (with the error set) when there is none.
+int rex_parse_count(SQRex *e) {
+  if (!rex_is_digit(*e->p)) return rex_fail(e, "number expected in repetition");
+  int n = 0;
+  while (rex_is_digit(*e->p)) {
+    n = n * 10 + (*e->p++ - '0');
+    if (n > REX_MAX_COUNT) return rex_fail(e, "repetition count too large");
+  }
+  return n;
+}
+
+// An atom with its optional quantifier.
+int rex_parse_piece(SQRex *e) {
+  int atom = rex_parse_atom(e);
+  if (atom < 0) return -1;
+  int lo, hi;
+  switch (*e->p) {
+    case '*': lo = 0, hi = -1; e->p++; break;
+    case '+': lo = 1, hi = -1; e->p++; break;
+    case '?': lo = 0, hi = 1; e->p++; break;
+    case '{':
+      e->p++;
+      lo = hi = rex_parse_count(e);
+      if (lo < 0) return -1;
+      if (*e->p == ',') {
+        e->p++;
+        hi = -1;
+        if (*e->p != '}') {
+          hi = rex_parse_count(e);
+          if (hi < 0) return -1;
+          if (hi < lo) return rex_fail(e, "invalid repetition range");
+        }
+      }
+      if (*e->p != '}') return rex_fail(e, "expected '}'");
+      e->p++;
+      break;
+    default: return atom;
+  }
+  if (*e->p && strchr("*+?{", *e->p)) return rex_fail(e, "nothing to repeat");
+  int r = rex_new_node(e, REX_REPEAT);
+  if (r < 0) return -1;
+  e->nodes[r].a = atom;
+  e->nodes[r].b = lo;
+  e->nodes[r].c = hi;
+  return r;
+}
+
+// A sequence up to '|', ')' or the end; its head, -1 when empty (check e->error).
+int rex_parse_sequence(SQRex *e) {
+  int head = -1, tail = -1;
+  while (*e->p && *e->p != '|' && *e->p != ')') {
+    int n = rex_parse_piece(e);
+    if (n < 0) return -1;
+    if (tail < 0)
+      head = n;
+    else
+      e->nodes[tail].next = n;
+    tail = n;
+  }
+  return head;
+}
+
+int rex_parse_alternatives(SQRex *e, int capture) {
+  int g = rex_new_node(e, REX_GROUP);
+  if (g < 0) return -1;
+  e->nodes[g].b = capture;
+  int last = -1;
+  for (;;) {
+    int alt = rex_new_node(e, REX_ALT);
+    if (alt < 0) return -1;
+    int seq = rex_parse_sequence(e);
+    if (e->error) return -1;
+    e->nodes[alt].a = seq;
+    if (last < 0)
+      e->nodes[g].a = alt;
+    else
+      e->nodes[last].b = alt;
+    last = alt;
+    if (*e->p != '|') return g;
+    e->p++;
+  }
+}
+
+// The rest of the match after a sequence ends: close a group, count a repeat, or finish.
+struct RexCont {
+  enum Kind { DONE, GROUP, REPEAT } kind;
+  int node;
+  int count;
+  const SQChar *start;
+  const RexCont *up;
+};
+
+bool rex_seq(SQRex *e, int i, const SQChar *s, const RexCont *k);
+
+bool rex_repeat(SQRex *e, int r, int count, const SQChar *s, const RexCont *up) {
+  const RexNode &n = e->nodes[r];
+  if (n.c < 0 || count < n.c) {
+    RexCont c = {RexCont::REPEAT, r, count, s, up};
+    if (rex_seq(e, n.a, s, &c)) return true;
+  }
+  return count >= n.b && rex_seq(e, n.next, s, up);
+}
+
+bool rex_cont(SQRex *e, const RexCont *k, const SQChar *s) {
+  switch (k->kind) {
+    case RexCont::DONE:
+      if (e->whole && s != e->eol) return false;
+      e->match_end = s;
+      return true;
+    case RexCont::GROUP: {
+      const RexNode &g = e->nodes[k->node];
+      if (g.b < 0) return rex_seq(e, g.next, s, k->up);
+      SQRexMatch saved = e->matches[g.b];
+      e->matches[g.b].begin = k->start;
+      e->matches[g.b].len = (SQInteger)(s - k->start);
+      if (rex_seq(e, g.next, s, k->up)) return true;
+      e->matches[g.b] = saved;
+      return false;
+    }
+    case RexCont::REPEAT:
+      // A pass that consumed nothing would repeat forever: take it as the last one.
+      if (s == k->start) return rex_seq(e, e->nodes[k->node].next, s, k->up);
+      return rex_repeat(e, k->node, k->count + 1, s, k->up);
+  }
+  return false;
+}
+
+bool rex_word_at(SQRex *e, const SQChar *s) {
+  bool before = s > e->bol && rex_is_word((unsigned char)s[-1]);
+  bool after = s < e->eol && rex_is_word((unsigned char)*s);
+  return before != after;
+}
+
+bool rex_seq(SQRex *e, int i, const SQChar *s, const RexCont *k) {
+  for (;;) {
+    if (i < 0) return rex_cont(e, k, s);
+    const RexNode &n = e->nodes[i];
+    switch (n.op) {
+      case REX_SET:
+        if (s == e->eol || !rex_in_set(e->sets[n.a], (unsigned char)*s)) return false;
+        s++;
+        break;
+      case REX_BOL:
+        if (s != e->bol) return false;
+        break;
+      case REX_EOL:
+        if (s != e->eol) return false;
+        break;
+      case REX_WORDB:
+      case REX_NWORDB:
+        if (rex_word_at(e, s) != (n.op == REX_WORDB)) return false;
+        break;
+      case REX_GROUP:
+        for (int alt = n.a; alt >= 0; alt = e->nodes[alt].b) {
+          RexCont c = {RexCont::GROUP, i, 0, s, k};
+          if (rex_seq(e, e->nodes[alt].a, s, &c)) return true;
+        }
+        return false;
+      case REX_ALT:
+        return false;  // only reached through its group
+      case REX_REPEAT: {
+        const RexNode &child = e->nodes[n.a];
+        if (child.op != REX_SET) return rex_repeat(e, i, 0, s, k);
+        // A repeated character set: take the longest run, then give back one at a time.
+        const RexSet &set = e->sets[child.a];
+        const SQChar *p = s;
+        const SQChar *limit = (n.c < 0 || e->eol - s < n.c) ? e->eol : s + n.c;
+        while (p < limit && rex_in_set(set, (unsigned char)*p)) p++;
+        const SQChar *least = s + n.b;
+        for (; p >= least; p--)
+          if (rex_seq(e, n.next, p, k)) return true;
+        return false;
+      }
+    }
+    i = n.next;
+  }
+}
+
+bool rex_run(SQRex *e, const SQChar *s) {
+  for (int i = 0; i < e->nsubexp; i++) {
+    e->matches[i].begin = nullptr;
+    e->matches[i].len = 0;
+  }
+  RexCont done = {RexCont::DONE, -1, 0, nullptr, nullptr};
+  return rex_seq(e, e->first, s, &done);
+}
+
+}  // namespace
+
+SQRex *sqstd_rex_compile(const SQChar *pattern, const SQChar **error) {
+  SQRex *e = (SQRex *)sq_malloc(sizeof(SQRex));
+  memset(e, 0, sizeof(SQRex));
+  // Every pattern character makes at most two nodes and one set, plus the outer group.
+  int len = (int)strlen(pattern);
+  e->node_cap = 2 * len + 2;
+  e->set_cap = len + 1;
+  e->nodes = (RexNode *)sq_malloc(sizeof(RexNode) * e->node_cap);
+  e->sets = (RexSet *)sq_malloc(sizeof(RexSet) * e->set_cap);
+  e->p = pattern;
+  e->nsubexp = 1;
+  e->first = rex_parse_alternatives(e, 0);
+  if (!e->error && *e->p == ')') e->error = "unexpected ')'";
+  if (e->error) {
+    if (error) *error = e->error;
+    sqstd_rex_free(e);
+    return nullptr;
+  }
+  e->matches = (SQRexMatch *)sq_malloc(sizeof(SQRexMatch) * e->nsubexp);
+  memset(e->matches, 0, sizeof(SQRexMatch) * e->nsubexp);
+  return e;
+}
+
+void sqstd_rex_free(SQRex *exp) {
+  if (!exp) return;
+  sq_free(exp->nodes, sizeof(RexNode) * exp->node_cap);
+  sq_free(exp->sets, sizeof(RexSet) * exp->set_cap);
+  if (exp->matches) sq_free(exp->matches, sizeof(SQRexMatch) * exp->nsubexp);
+  sq_free(exp, sizeof(SQRex));
+}
+
+SQBool sqstd_rex_match(SQRex *exp, const SQChar *text) {
+  exp->bol = text;
+  exp->eol = text + strlen(text);
+  exp->whole = true;
+  return rex_run(exp, text) ? SQTrue : SQFalse;
+}
+
+SQBool sqstd_rex_searchrange(SQRex *exp, const SQChar *text_begin, const SQChar *text_end,
+                             const SQChar **out_begin, const SQChar **out_end) {
+  exp->bol = text_begin;
+  exp->eol = text_end;
+  exp->whole = false;
+  for (const SQChar *s = text_begin; s <= text_end; s++) {
+    if (rex_run(exp, s)) {
+      if (out_begin) *out_begin = s;
+      if (out_end) *out_end = exp->match_end;
+      return SQTrue;
+    }
+  }
+  return SQFalse;
+}
+
+SQBool sqstd_rex_search(SQRex *exp, const SQChar *text, const SQChar **out_begin, const SQChar **out_end) {
+  return sqstd_rex_searchrange(exp, text, text + strlen(text), out_begin, out_end);
+}
+
+SQInteger sqstd_rex_getsubexpcount(SQRex *exp) { return exp->nsubexp; }
+
+SQBool sqstd_rex_getsubexp(SQRex *exp, SQInteger n, SQRexMatch *subexp) {
+  if (n < 0 || n >= exp->nsubexp) return SQFalse;
+  *subexp = exp->matches[n];
+  return SQTrue;
+}
