@@ -1,0 +1,70 @@
+// Arrays and the array default delegate.
+function show(x) { print(x); print("\n"); }
+function join(a) {
+  local s = "";
+  foreach (i, v in a) s += (i ? "," : "") + v;
+  return "[" + s + "]";
+}
+local a = [1, 2, 3];
+show(a.len());
+a.append(4);
+a.push(5);
+show(join(a));
+show(a.top());
+show(a.pop());
+a.insert(0, 0);
+show(join(a));
+show(a.remove(1));
+show(join(a));
+a.extend([5, 6]);
+show(join(a));
+a.reverse();
+show(join(a));
+a.sort();
+show(join(a));
+a.sort(function(x, y) { return y <=> x; });
+show(join(a));
+show(join(a.slice(1, 3)));
+show(join(a.slice(-2)));
+show(join(a));
+a.resize(8);
+show(a[7]);
+a.resize(2);
+show(join(a));
+a.resize(4, "f");
+show(join(a));
+show(join([1, 2, 3].map(function(x) { return x * 10; })));
+local b = [1, 2, 3];
+b.apply(function(x) { return x + 1; });
+show(join(b));
+show([1, 2, 3, 4].reduce(function(acc, x) { return acc + x; }));
+show([].len());
+show(join(array(3, 7)));
+show(join(array(2)));
+try { local z = [1][5]; } catch (e) { show("reading past the end fails"); }
+try { local z = [1]; z[1] = 2; } catch (e) { show("writing past the end fails"); }
+foreach (i, v in ["a", "b"]) print(i + "=" + v + " ");
+print("\n");
+local grid = [[1, 2], [3, 4]];
+show(grid[1][0]);
+local c = clone grid;
+c[0] = 9;
+show(grid[0][0]);
+c[1][0] = 8;
+show(grid[1][0]);
+show([1, 2] == [1, 2]);
+local mixed = [3, 1.5, 2, -1];
+mixed.sort();
+show(join(mixed));
+local words = ["pear", "apple", "fig"];
+words.sort();
+show(join(words));
+words.sort(function(x, y) { return x.len() <=> y.len(); });
+show(words[0]);
+local e = [];
+e.clear();
+local big = [];
+for (local i = 0; i < 10000; i++) big.append(i);
+local s = 0;
+foreach (v in big) s += v;
+show(big.len() + " " + s);

@@ -1,0 +1,35 @@
+// Delegates: lookup falls through to the delegate; _get, _set, _newslot and _delslot.
+function show(x) { print(x); print("\n"); }
+local base = { kind = "base", function hello() { return "hello from " + name; } };
+local t = { name = "t" }.setdelegate(base);
+show(t.hello());
+show(t.kind);
+show(t.rawin("kind"));
+show(t.getdelegate() == base);
+show({}.getdelegate());
+local dyn = {}.setdelegate({ _get = function(key) { return "virtual " + key; } });
+show(dyn.anything);
+local setter = {}.setdelegate({ _set = function(k, v) { print("set " + k + "=" + v + "\n"); } });
+setter.x = 5;
+show(setter.rawin("x"));
+local ns = {}.setdelegate({ _newslot = function(k, v) { print("newslot " + k + "\n"); } });
+ns.z <- 1;
+show(ns.rawin("z"));
+local ds = { y = 1 }.setdelegate({ _delslot = function(k) { print("delslot " + k + "\n"); } });
+delete ds.y;
+show(ds.rawin("y"));
+local miss = {}.setdelegate({ _get = function(key) { throw null; } });
+try { local x = miss.absent; } catch (e) { show("throw null in _get is a missing slot"); }
+local cmp = { _cmp = function(o) { return rank - o.rank; } };
+local lo = { rank = 1 }.setdelegate(cmp), hi = { rank = 2 }.setdelegate(cmp);
+show(lo < hi);
+show(hi <= lo);
+local counter = { state = { n = 0 }, _call = function(env, add) { state.n += add; return state.n; } };
+local callable = {}.setdelegate(counter);
+callable(3);
+show(callable(4));
+local named = {}.setdelegate({ _typeof = function() { return "named"; },
+                               _tostring = function() { return "I am named"; } });
+show(typeof named);
+show(named);
+show("<" + named + ">");

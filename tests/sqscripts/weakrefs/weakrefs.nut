@@ -1,0 +1,45 @@
+// Weak references: ref(), containers that dereference them, and values passed by value.
+function show(x) { print(x); print("\n"); }
+local t = { v = 1 };
+local w = t.weakref();
+show(typeof w);
+show(w.ref().v);
+show(w.ref() == t);
+t = null;
+show(w.ref());
+show((5).weakref());
+show((2.5).weakref());
+show(true.weakref());
+local holder = {};
+local a = ["first", "second", "third"];
+holder.thearray <- a.weakref();
+show(holder.thearray[0]);
+show(typeof holder.thearray);
+a = 123;
+show(typeof holder.thearray);
+local list = [];
+local obj = { name = "kept" };
+list.append(obj.weakref());
+show(list[0].name);
+obj = null;
+show(list[0]);
+class Thing { n = 3; }
+local inst = Thing();
+local wi = inst.weakref();
+show(wi.ref().n);
+inst = null;
+show(wi.ref());
+local f = function() { return "fn"; };
+local wf = f.weakref();
+show(wf.ref()());
+local s = "text";
+local ws = s.weakref();
+show(typeof ws.ref());
+local cache = {};
+function remember(key, value) { cache[key] <- value.weakref(); }
+local big = [1, 2, 3];
+remember("big", big);
+show(cache.big.len());
+big = null;
+show(cache.big);
+show(cache.rawin("big"));
