@@ -1,4 +1,4 @@
-// test_sqstdrex.cpp -- the regular-expression engine through its C interface.
+// sqstdrex_test.cpp -- the regular-expression engine through its C interface.
 #include <sqstdstring.h>
 
 #include <gtest/gtest.h>

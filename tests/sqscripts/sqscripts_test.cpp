@@ -1,4 +1,4 @@
-// test_sqscripts.cpp -- runs each embedded script of one theme and compares its output with the
+// sqscripts_test.cpp -- runs each embedded script of one theme and compares its output with the
 // expected text beside it.
 #include "sqrun.h"
 #include "sqscripts_embed.h"
