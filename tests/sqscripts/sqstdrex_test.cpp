@@ -64,6 +64,9 @@ const SearchCase search_cases[] = {
     {"(a*)*b", "aaab", 0, 4},
     {"(a*)+$", "aaa", 0, 3},
     {".*foo", "xfooyfoo", 0, 8},
+    {"(a|b*)c", "xxbbc", 2, 5},
+    {"(?:x?)+y", "zzy", 2, 3},
+    {"\\bfoo", "afoo foo", 5, 8},
 };
 
 TEST(SqstdRex, SearchFindsTheLeftmostGreedyMatch) {

@@ -1,14 +1,14 @@
 // Array appends, indexed reads and writes, iteration and a sort with a script comparison.
 function main() {
   local a = [];
-  for (local i = 0; i < 300000; i++) a.append(i);
+  for (local i = 0; i < 1000000; i++) a.append(i);
   local n = a.len();
   local s = 0;
-  for (local r = 0; r < 5; r++)
+  for (local r = 0; r < 20; r++)
     for (local i = 0; i < n; i++) s += a[i];
-  for (local i = 0; i < n; i++) a[i] = (i * 7919) % 10007;
+  for (local i = 0; i < n; i++) a[i] = ((i % 10007) * 7919) % 10007;
   foreach (v in a) s += v;
-  local b = a.slice(0, 30000);
+  local b = a.slice(0, 100000);
   b.sort(function(x, y) { return y <=> x; });
-  return (s & 0xffffff) + b[0] + b[29999];
+  return (s & 0xffffff) + b[0] + b[99999];
 }

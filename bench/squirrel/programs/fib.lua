@@ -1,3 +1,3 @@
 -- Recursive calls through a global function.
 function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end
-function main() return fib(27) end
+function main() return fib(32) end

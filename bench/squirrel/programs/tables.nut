@@ -3,10 +3,10 @@ function main() {
   local t = {};
   for (local i = 0; i < 100000; i++) t[i] <- i * 2;
   local s = 0;
-  for (local r = 0; r < 10; r++)
-    for (local i = 0; i < 100000; i++) s += t[i];
+  for (local r = 0; r < 20; r++)
+    for (local i = 0; i < 100000; i++) s = (s + t[i]) & 0xffffff;
   local p = { x = 1, y = 2, z = 3 };
-  for (local i = 0; i < 1000000; i++) {
+  for (local i = 0; i < 3000000; i++) {
     p.x = p.y + p.z;
     p.y = p.x - p.z;
   }

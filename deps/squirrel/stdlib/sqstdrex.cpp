@@ -39,6 +39,8 @@ struct SQRex {
   int first;        // the group of the whole expression (capture 0)
   int nsubexp;
   SQRexMatch *matches;
+  RexSet first_chars;  // characters a match can begin with, when it cannot be empty
+  bool nullable;       // a match can be empty (or begin with a zero-width test)
   const char *p;    // parse position
   const SQChar *error;
   const SQChar *bol;  // range being matched
@@ -407,6 +409,34 @@ bool rex_seq(SQRex *e, int i, const SQChar *s, const RexCont *k) {
   }
 }
 
+// Adds the characters sequence i can begin with to `first`; true when it can match empty.
+bool rex_first_of_seq(SQRex *e, int i, RexSet &first);
+
+bool rex_first_of_node(SQRex *e, int i, RexSet &first) {
+  const RexNode &n = e->nodes[i];
+  switch (n.op) {
+    case REX_SET:
+      for (int b = 0; b < 32; b++) first.bits[b] |= e->sets[n.a].bits[b];
+      return false;
+    case REX_GROUP: {
+      bool nullable = false;
+      for (int alt = n.a; alt >= 0; alt = e->nodes[alt].b)
+        nullable = rex_first_of_seq(e, e->nodes[alt].a, first) || nullable;
+      return nullable;
+    }
+    case REX_REPEAT:
+      return rex_first_of_node(e, n.a, first) || n.b == 0;
+    default:
+      return true;  // zero-width tests: treated as empty, so no start position is skipped
+  }
+}
+
+bool rex_first_of_seq(SQRex *e, int i, RexSet &first) {
+  for (; i >= 0; i = e->nodes[i].next)
+    if (!rex_first_of_node(e, i, first)) return false;
+  return true;
+}
+
 bool rex_run(SQRex *e, const SQChar *s) {
   for (int i = 0; i < e->nsubexp; i++) {
     e->matches[i].begin = nullptr;
@@ -436,6 +466,7 @@ SQRex *sqstd_rex_compile(const SQChar *pattern, const SQChar **error) {
     sqstd_rex_free(e);
     return nullptr;
   }
+  e->nullable = rex_first_of_node(e, e->first, e->first_chars);
   e->matches = (SQRexMatch *)sq_malloc(sizeof(SQRexMatch) * e->nsubexp);
   memset(e->matches, 0, sizeof(SQRexMatch) * e->nsubexp);
   return e;
@@ -462,6 +493,7 @@ SQBool sqstd_rex_searchrange(SQRex *exp, const SQChar *text_begin, const SQChar 
   exp->eol = text_end;
   exp->whole = false;
   for (const SQChar *s = text_begin; s <= text_end; s++) {
+    if (!exp->nullable && (s == text_end || !rex_in_set(exp->first_chars, (unsigned char)*s))) continue;
     if (rex_run(exp, s)) {
       if (out_begin) *out_begin = s;
       if (out_end) *out_end = exp->match_end;
