@@ -9,6 +9,7 @@ struct SqScript {
   size_t source_size;
   const char *expected;
   size_t expected_size;
+  bool known_failure;  // listed in known_failures.txt
 };
 
 extern const SqScript sqscripts[];

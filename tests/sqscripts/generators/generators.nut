@@ -51,3 +51,11 @@ local fl = fail_later();
 resume fl;
 try { resume fl; } catch (e) { show(e); }
 show(fl.getstatus());
+function geny(n) {
+  for (local i = 1; i <= n; i += 1) yield i;
+  return null;
+}
+local gtor = geny(3);
+local x;
+while (x = resume gtor) print(x + " ");
+print("\n");
