@@ -1,0 +1,29 @@
+// Constants and enumerations are compile-time values; the const table holds them.
+function show(x) { print(x); print("\n"); }
+const foobar = 100;
+const floatbar = 1.5;
+const stringbar = "I'm a constant string";
+show(foobar * 2);
+show(floatbar);
+show(stringbar);
+enum Stuff {
+  first,
+  second,
+  third
+}
+show(Stuff.first + " " + Stuff.second + " " + Stuff.third);
+enum Mixed {
+  a = 10,
+  b = "string",
+  c = 1.25
+}
+show(Mixed.a + " " + Mixed.b + " " + Mixed.c);
+show(typeof Mixed.b);
+show(getconsttable().foobar);
+function uses_const() { return foobar + 1; }
+show(uses_const());
+::foobar <- "global slot";
+show(foobar);
+show(::foobar);
+local ct = getconsttable();
+show(ct.Stuff.third);
