@@ -139,13 +139,24 @@ public:
     }
   }
   void appendMany(int n, const T *source) { insert(num, n, source); }
+  // With a free slot nothing moves, so the value may even be one of our own elements.
   T &append(const T &value)
   {
+    if (num < capacity)
+    {
+      new (data + num) T(value);
+      return data[num++];
+    }
     insert(num, 1, &value);
     return last();
   }
   T &appendNew()
   {
+    if (num < capacity)
+    {
+      new (data + num) T();
+      return data[num++];
+    }
     insert(num, 1, nullptr);
     return last();
   }
