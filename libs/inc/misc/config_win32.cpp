@@ -65,10 +65,15 @@ bool get_config_str(const char *name, char *buf, int size)
 {
   if (size <= 0)
     return false;
-  // Read into a copy, so that a failure leaves the caller's text as it was.
+  // Read into a copy, so that a failure leaves the caller's text as it was. The stored text
+  // has no terminator, but the system may add one: room for it, and it does not count.
   char tmp[1024];
-  DWORD n = DWORD(size - 1 < int(sizeof(tmp)) - 1 ? size - 1 : int(sizeof(tmp)) - 1);
+  DWORD n = DWORD(size < int(sizeof(tmp)) ? size : int(sizeof(tmp)));
   if (!read_config_value(name, REG_SZ, tmp, n))
+    return false;
+  if (n > 0 && tmp[n - 1] == 0)
+    n--;
+  if (n > DWORD(size - 1))
     return false;
   tmp[n] = 0;
   memcpy(buf, tmp, n + 1);

@@ -1,0 +1,105 @@
+// folderWatch_test.cpp -- the change watch on a data folder of its own.
+#include <gtest/gtest.h>
+#include "misc/folderWatch.h"
+#include "misc/paths.h"
+#include "misc/refTime.h"
+#include <windows.h>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::vector<std::string> changed;
+void note_change(const char *name) { changed.push_back(name); }
+
+struct FolderWatch : testing::Test
+{
+  char saved[260];
+  std::string folder;
+
+  void SetUp() override
+  {
+    strcpy(saved, app_path);
+    char tmp[MAX_PATH];
+    GetTempPathA(MAX_PATH, tmp);
+    folder = std::string(tmp) + "velmora_watch_" + std::to_string(GetCurrentProcessId());
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    snprintf(app_path, sizeof(app_path), "%s\\", folder.c_str());
+    changed.clear();
+    init_ref_time();
+  }
+
+  void TearDown() override
+  {
+    close_folder_watch();
+    DeleteFileA((folder + "\\touched.txt").c_str());
+    RemoveDirectoryA(folder.c_str());
+    strcpy(app_path, saved);
+  }
+
+  void touch(const char *name)
+  {
+    FILE *f = fopen((folder + "\\" + name).c_str(), "ab");
+    ASSERT_NE(f, nullptr);
+    fputs("x", f);
+    fclose(f);
+  }
+
+  bool wait_for(const char *name)
+  {
+    int64_t start = get_ref_time();
+    while (get_time_msec(get_ref_time() - start) < 5000)
+    {
+      poll_folder_watch(note_change);
+      for (const std::string &n : changed)
+        if (n == name)
+          return true;
+      Sleep(5);
+    }
+    return false;
+  }
+};
+}
+
+TEST_F(FolderWatch, SeesATouchedFile)
+{
+  init_folder_watch();
+  touch("touched.txt");
+  EXPECT_TRUE(wait_for("touched.txt"));
+  // Reads go on: a second change is seen too.
+  changed.clear();
+  touch("touched.txt");
+  EXPECT_TRUE(wait_for("touched.txt"));
+}
+
+TEST_F(FolderWatch, CloseCancelsTheReadAndFreesTheFolder)
+{
+  init_folder_watch();
+  poll_folder_watch(note_change); // a read is pending now
+  DWORD handles_open = 0;
+  GetProcessHandleCount(GetCurrentProcess(), &handles_open);
+  // The watch shares no delete access: while it is open, the folder stays.
+  EXPECT_FALSE(RemoveDirectoryA(folder.c_str()));
+  close_folder_watch();
+  DWORD handles_closed = 0;
+  GetProcessHandleCount(GetCurrentProcess(), &handles_closed);
+  if (handles_open) // counted where the system counts handles
+  {
+    EXPECT_EQ(handles_closed + 2, handles_open);
+  }
+  touch("touched.txt");
+  poll_folder_watch(note_change); // closed: nothing to poll
+  EXPECT_TRUE(changed.empty());
+  DeleteFileA((folder + "\\touched.txt").c_str());
+  EXPECT_TRUE(RemoveDirectoryA(folder.c_str()));
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)); // for TearDown
+}
+
+TEST_F(FolderWatch, MissingFolderDoesNothing)
+{
+  strcpy(app_path, (folder + "\\missing\\").c_str());
+  init_folder_watch();
+  poll_folder_watch(note_change);
+  EXPECT_TRUE(changed.empty());
+  close_folder_watch();
+}
