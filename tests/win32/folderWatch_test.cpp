@@ -4,6 +4,7 @@
 #include "misc/paths.h"
 #include "misc/refTime.h"
 #include <windows.h>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -76,23 +77,40 @@ TEST_F(FolderWatch, CloseCancelsTheReadAndFreesTheFolder)
 {
   init_folder_watch();
   poll_folder_watch(note_change); // a read is pending now
-  DWORD handles_open = 0;
-  GetProcessHandleCount(GetCurrentProcess(), &handles_open);
   // The watch shares no delete access: while it is open, the folder stays.
   EXPECT_FALSE(RemoveDirectoryA(folder.c_str()));
   close_folder_watch();
-  DWORD handles_closed = 0;
-  GetProcessHandleCount(GetCurrentProcess(), &handles_closed);
-  if (handles_open) // counted where the system counts handles
-  {
-    EXPECT_EQ(handles_closed + 2, handles_open);
-  }
   touch("touched.txt");
   poll_folder_watch(note_change); // closed: nothing to poll
   EXPECT_TRUE(changed.empty());
   DeleteFileA((folder + "\\touched.txt").c_str());
   EXPECT_TRUE(RemoveDirectoryA(folder.c_str()));
   ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)); // for TearDown
+}
+
+// Takes the next few free handle slots and gives them back.
+std::set<HANDLE> free_handle_slots()
+{
+  std::set<HANDLE> slots;
+  HANDLE h[3];
+  for (HANDLE &e : h)
+    slots.insert(e = CreateEventA(nullptr, FALSE, FALSE, nullptr));
+  for (HANDLE e : h)
+    CloseHandle(e);
+  return slots;
+}
+
+TEST_F(FolderWatch, CloseReleasesEveryHandle)
+{
+  // Freed slots are handed out again: a handle left open takes one of them for good.
+  std::set<HANDLE> before = free_handle_slots();
+  for (int i = 0; i < 5; i++)
+  {
+    init_folder_watch();
+    poll_folder_watch(note_change);
+    close_folder_watch();
+  }
+  EXPECT_EQ(free_handle_slots(), before);
 }
 
 TEST_F(FolderWatch, MissingFolderDoesNothing)
