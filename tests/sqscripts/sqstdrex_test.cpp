@@ -99,6 +99,8 @@ const MatchCase match_cases[] = {
     {"[0-9]+", "20x4", false}, {"\\w+@\\w+\\.com", "me@home.com", true},
     {"a{2,3}", "aaaa", false}, {"a{2,3}", "aaa", true},      {"", "", true},
     {"", "a", false},         {"(a|b)*c", "ababc", true},    {"^a.*z$", "abcz", true},
+    {"(a|ab)*c", "ababc", true}, {"(?:a+)+b", "aaab", true},  {"(?:a+)+b", "aaa", false},
+    {"(ab|a)(bc|c)", "abc", true},
 };
 
 TEST(SqstdRex, MatchNeedsTheWholeText) {
@@ -168,13 +170,29 @@ TEST(SqstdRex, TextsWithZeroBytesMatchThroughTheRange) {
   sqstd_rex_free(rex);
 }
 
-TEST(SqstdRex, LongRunsDoNotRecursePerCharacter) {
-  std::string text(200000, 'a');
-  text += "b";
-  SQRex *rex = sqstd_rex_compile("a*b", nullptr);
-  ASSERT_NE(rex, nullptr);
-  EXPECT_TRUE(sqstd_rex_match(rex, text.c_str()));
-  sqstd_rex_free(rex);
+TEST(SqstdRex, LongTextsDoNotDeepenTheCallStack) {
+  std::string runs(200000, 'a');
+  std::string pairs;
+  for (int i = 0; i < 200000; i++) pairs += "ab";
+  struct {
+    const char *pattern;
+    const std::string &text;
+    const char *last_capture;  // capture 1 of the last pass, ending `tail` bytes before the end
+    int tail;
+  } cases[] = {{"a*b?", runs, nullptr, 0}, {"(?:a|b)*", pairs, nullptr, 0}, {"(ab)*", pairs, "ab", 0},
+               {"(a|b)+$", pairs, "b", 0}, {"(?:(a)b){2,}", pairs, "a", 1}};
+  for (const auto &c : cases) {
+    SQRex *rex = sqstd_rex_compile(c.pattern, nullptr);
+    ASSERT_NE(rex, nullptr);
+    EXPECT_TRUE(sqstd_rex_match(rex, c.text.c_str())) << c.pattern;
+    if (c.last_capture) {
+      SQRexMatch m;
+      ASSERT_TRUE(sqstd_rex_getsubexp(rex, 1, &m));
+      EXPECT_EQ(std::string(m.begin, m.len), c.last_capture) << c.pattern;
+      EXPECT_EQ(m.begin + m.len, c.text.c_str() + c.text.size() - c.tail) << c.pattern;
+    }
+    sqstd_rex_free(rex);
+  }
 }
 
 TEST(SqstdRex, BadPatternsFailWithAMessage) {

@@ -2,9 +2,11 @@
 //
 // A node sequence is linked through `next` and ends with -1. Reaching the end of a sequence hands
 // the position to the continuation (the rest of the enclosing pattern), so each alternative and
-// each repeat count is tried in order, leftmost and greedy, and a failing path restores the
-// captures it set. Every character test is a 256-bit set, so literals, `.`, classes and the
-// predefined classes match the same way and in the same time.
+// each repeat count is tried in order, leftmost and greedy. Continuations, open choices and the
+// capture undo log live on heap stacks owned by the expression: backtracking pops a choice and
+// undoes the captures set since, and no text is long enough to overflow the C stack. Every
+// character test is a 256-bit set, so literals, `.`, classes and the predefined classes match
+// the same way.
 #include <sqstdstring.h>
 
 #include <string.h>
@@ -27,6 +29,34 @@ struct RexSet {
 
 const int REX_MAX_COUNT = 0xffff;
 
+// What follows the end of a sequence: close a group, count a repeat, or finish the match.
+struct RexCont {
+  enum Kind { DONE, GROUP, REPEAT } kind;
+  int node;
+  int count;             // REPEAT: passes done before this one
+  const SQChar *start;   // where the group or the pass began
+  int up;                // the continuation after this one
+};
+
+// A way to go on when the current path fails: the next alternative of a group, a run of a
+// repeated set one shorter, or leaving a repeat.
+struct RexChoice {
+  enum Kind { ALT, RUN, EXIT } kind;
+  int node;              // ALT: the alternative; RUN, EXIT: the repeat
+  int group;             // ALT: its group
+  const SQChar *s;
+  const SQChar *least;   // RUN: the shortest run allowed
+  int k;
+  int cont_top;          // stack heights to return to
+  int undo_top;
+};
+
+// A capture's value before the current path set it.
+struct RexUndo {
+  int index;
+  SQRexMatch old;
+};
+
 }  // namespace
 
 struct SQRex {
@@ -47,6 +77,12 @@ struct SQRex {
   const SQChar *eol;
   const SQChar *match_end;
   bool whole;       // the match must reach eol
+  RexCont *conts;   // matcher stacks, kept between matches
+  int nconts, cont_cap;
+  RexChoice *choices;
+  int nchoices, choice_cap;
+  RexUndo *undos;
+  int nundos, undo_cap;
 };
 
 namespace {
@@ -314,98 +350,175 @@ int rex_parse_alternatives(SQRex *e, int capture) {
   }
 }
 
-// The rest of the match after a sequence ends: close a group, count a repeat, or finish.
-struct RexCont {
-  enum Kind { DONE, GROUP, REPEAT } kind;
-  int node;
-  int count;
-  const SQChar *start;
-  const RexCont *up;
-};
-
-bool rex_seq(SQRex *e, int i, const SQChar *s, const RexCont *k);
-
-bool rex_repeat(SQRex *e, int r, int count, const SQChar *s, const RexCont *up) {
-  const RexNode &n = e->nodes[r];
-  if (n.c < 0 || count < n.c) {
-    RexCont c = {RexCont::REPEAT, r, count, s, up};
-    if (rex_seq(e, n.a, s, &c)) return true;
-  }
-  return count >= n.b && rex_seq(e, n.next, s, up);
-}
-
-bool rex_cont(SQRex *e, const RexCont *k, const SQChar *s) {
-  switch (k->kind) {
-    case RexCont::DONE:
-      if (e->whole && s != e->eol) return false;
-      e->match_end = s;
-      return true;
-    case RexCont::GROUP: {
-      const RexNode &g = e->nodes[k->node];
-      if (g.b < 0) return rex_seq(e, g.next, s, k->up);
-      SQRexMatch saved = e->matches[g.b];
-      e->matches[g.b].begin = k->start;
-      e->matches[g.b].len = (SQInteger)(s - k->start);
-      if (rex_seq(e, g.next, s, k->up)) return true;
-      e->matches[g.b] = saved;
-      return false;
-    }
-    case RexCont::REPEAT:
-      // A pass that consumed nothing would repeat forever: take it as the last one.
-      if (s == k->start) return rex_seq(e, e->nodes[k->node].next, s, k->up);
-      return rex_repeat(e, k->node, k->count + 1, s, k->up);
-  }
-  return false;
-}
-
 bool rex_word_at(SQRex *e, const SQChar *s) {
   bool before = s > e->bol && rex_is_word((unsigned char)s[-1]);
   bool after = s < e->eol && rex_is_word((unsigned char)*s);
   return before != after;
 }
 
-bool rex_seq(SQRex *e, int i, const SQChar *s, const RexCont *k) {
+// Grows a matcher stack by one entry; its storage stays with the expression between matches.
+template <typename T>
+T &rex_push(T *&items, int &n, int &cap) {
+  if (n == cap) {
+    int grown = cap ? cap * 2 : 64;
+    items = (T *)sq_realloc(items, sizeof(T) * cap, sizeof(T) * grown);
+    cap = grown;
+  }
+  return items[n++];
+}
+
+int rex_new_cont(SQRex *e, RexCont::Kind kind, int node, int count, const SQChar *start, int up) {
+  RexCont &c = rex_push(e->conts, e->nconts, e->cont_cap);
+  c.kind = kind;
+  c.node = node;
+  c.count = count;
+  c.start = start;
+  c.up = up;
+  return e->nconts - 1;
+}
+
+void rex_new_choice(SQRex *e, RexChoice::Kind kind, int node, int group, const SQChar *s, const SQChar *least,
+                    int k) {
+  RexChoice &c = rex_push(e->choices, e->nchoices, e->choice_cap);
+  c.kind = kind;
+  c.node = node;
+  c.group = group;
+  c.s = s;
+  c.least = least;
+  c.k = k;
+  c.cont_top = e->nconts;
+  c.undo_top = e->nundos;
+}
+
+void rex_set_capture(SQRex *e, int index, const SQChar *begin, const SQChar *end) {
+  RexUndo &u = rex_push(e->undos, e->nundos, e->undo_cap);
+  u.index = index;
+  u.old = e->matches[index];
+  e->matches[index].begin = begin;
+  e->matches[index].len = (SQInteger)(end - begin);
+}
+
+// Matches from s; every open choice (an alternative, a shorter run, one repeat less) waits on
+// the choice stack, so the depth of the C stack never depends on the text.
+bool rex_run(SQRex *e, const SQChar *s) {
+  for (int i = 0; i < e->nsubexp; i++) {
+    e->matches[i].begin = nullptr;
+    e->matches[i].len = 0;
+  }
+  e->nconts = e->nchoices = e->nundos = 0;
+  int k = rex_new_cont(e, RexCont::DONE, -1, 0, nullptr, -1);
+  int i = e->first;
   for (;;) {
-    if (i < 0) return rex_cont(e, k, s);
-    const RexNode &n = e->nodes[i];
-    switch (n.op) {
-      case REX_SET:
-        if (s == e->eol || !rex_in_set(e->sets[n.a], (unsigned char)*s)) return false;
-        s++;
-        break;
-      case REX_BOL:
-        if (s != e->bol) return false;
-        break;
-      case REX_EOL:
-        if (s != e->eol) return false;
-        break;
-      case REX_WORDB:
-      case REX_NWORDB:
-        if (rex_word_at(e, s) != (n.op == REX_WORDB)) return false;
-        break;
-      case REX_GROUP:
-        for (int alt = n.a; alt >= 0; alt = e->nodes[alt].b) {
-          RexCont c = {RexCont::GROUP, i, 0, s, k};
-          if (rex_seq(e, e->nodes[alt].a, s, &c)) return true;
+    bool ok = true;
+    if (i < 0) {
+      // End of a sequence: continue with what follows it.
+      const RexCont c = e->conts[k];
+      switch (c.kind) {
+        case RexCont::DONE:
+          if (!e->whole || s == e->eol) {
+            e->match_end = s;
+            return true;
+          }
+          ok = false;
+          break;
+        case RexCont::GROUP:
+          if (e->nodes[c.node].b >= 0) rex_set_capture(e, e->nodes[c.node].b, c.start, s);
+          i = e->nodes[c.node].next;
+          k = c.up;
+          break;
+        case RexCont::REPEAT: {
+          const RexNode &r = e->nodes[c.node];
+          i = r.next;
+          k = c.up;
+          // A pass that consumed nothing would repeat forever: it is the last one.
+          if (s != c.start && (r.c < 0 || c.count + 1 < r.c)) {
+            if (c.count + 1 >= r.b) rex_new_choice(e, RexChoice::EXIT, c.node, -1, s, nullptr, c.up);
+            k = rex_new_cont(e, RexCont::REPEAT, c.node, c.count + 1, s, c.up);
+            i = r.a;
+          }
+          break;
         }
-        return false;
-      case REX_ALT:
-        return false;  // only reached through its group
-      case REX_REPEAT: {
-        const RexNode &child = e->nodes[n.a];
-        if (child.op != REX_SET) return rex_repeat(e, i, 0, s, k);
-        // A repeated character set: take the longest run, then give back one at a time.
-        const RexSet &set = e->sets[child.a];
-        const SQChar *p = s;
-        const SQChar *limit = (n.c < 0 || e->eol - s < n.c) ? e->eol : s + n.c;
-        while (p < limit && rex_in_set(set, (unsigned char)*p)) p++;
-        const SQChar *least = s + n.b;
-        for (; p >= least; p--)
-          if (rex_seq(e, n.next, p, k)) return true;
-        return false;
+      }
+    } else {
+      const RexNode &n = e->nodes[i];
+      switch (n.op) {
+        case REX_SET:
+          ok = s != e->eol && rex_in_set(e->sets[n.a], (unsigned char)*s);
+          s++;
+          i = n.next;
+          break;
+        case REX_BOL:
+          ok = s == e->bol;
+          i = n.next;
+          break;
+        case REX_EOL:
+          ok = s == e->eol;
+          i = n.next;
+          break;
+        case REX_WORDB:
+        case REX_NWORDB:
+          ok = rex_word_at(e, s) == (n.op == REX_WORDB);
+          i = n.next;
+          break;
+        case REX_GROUP: {
+          int alt = n.a;
+          if (e->nodes[alt].b >= 0) rex_new_choice(e, RexChoice::ALT, e->nodes[alt].b, i, s, nullptr, k);
+          k = rex_new_cont(e, RexCont::GROUP, i, 0, s, k);
+          i = e->nodes[alt].a;
+          break;
+        }
+        case REX_ALT:
+          ok = false;  // only reached through its group
+          break;
+        case REX_REPEAT: {
+          const RexNode &child = e->nodes[n.a];
+          if (child.op == REX_SET) {
+            // A repeated character set: take the longest run, give back one at a time.
+            const RexSet &set = e->sets[child.a];
+            const SQChar *limit = (n.c < 0 || e->eol - s < n.c) ? e->eol : s + n.c;
+            const SQChar *p = s;
+            while (p < limit && rex_in_set(set, (unsigned char)*p)) p++;
+            const SQChar *least = s + n.b;
+            ok = p >= least;
+            if (ok && p > least) rex_new_choice(e, RexChoice::RUN, i, -1, p - 1, least, k);
+            s = p;
+            i = n.next;
+          } else if (n.c == 0) {
+            i = n.next;
+          } else {
+            if (n.b == 0) rex_new_choice(e, RexChoice::EXIT, i, -1, s, nullptr, k);
+            k = rex_new_cont(e, RexCont::REPEAT, i, 0, s, k);
+            i = n.a;
+          }
+          break;
+        }
       }
     }
-    i = n.next;
+    if (ok) continue;
+    // Backtrack to the newest open choice.
+    if (e->nchoices == 0) return false;
+    const RexChoice c = e->choices[--e->nchoices];
+    while (e->nundos > c.undo_top) {
+      const RexUndo &u = e->undos[--e->nundos];
+      e->matches[u.index] = u.old;
+    }
+    e->nconts = c.cont_top;
+    s = c.s;
+    k = c.k;
+    switch (c.kind) {
+      case RexChoice::ALT:
+        if (e->nodes[c.node].b >= 0) rex_new_choice(e, RexChoice::ALT, e->nodes[c.node].b, c.group, s, nullptr, k);
+        k = rex_new_cont(e, RexCont::GROUP, c.group, 0, s, k);
+        i = e->nodes[c.node].a;
+        break;
+      case RexChoice::RUN:
+        if (s > c.least) rex_new_choice(e, RexChoice::RUN, c.node, -1, s - 1, c.least, k);
+        i = e->nodes[c.node].next;
+        break;
+      case RexChoice::EXIT:
+        i = e->nodes[c.node].next;
+        break;
+    }
   }
 }
 
@@ -435,15 +548,6 @@ bool rex_first_of_seq(SQRex *e, int i, RexSet &first) {
   for (; i >= 0; i = e->nodes[i].next)
     if (!rex_first_of_node(e, i, first)) return false;
   return true;
-}
-
-bool rex_run(SQRex *e, const SQChar *s) {
-  for (int i = 0; i < e->nsubexp; i++) {
-    e->matches[i].begin = nullptr;
-    e->matches[i].len = 0;
-  }
-  RexCont done = {RexCont::DONE, -1, 0, nullptr, nullptr};
-  return rex_seq(e, e->first, s, &done);
 }
 
 }  // namespace
@@ -477,6 +581,9 @@ void sqstd_rex_free(SQRex *exp) {
   sq_free(exp->nodes, sizeof(RexNode) * exp->node_cap);
   sq_free(exp->sets, sizeof(RexSet) * exp->set_cap);
   if (exp->matches) sq_free(exp->matches, sizeof(SQRexMatch) * exp->nsubexp);
+  if (exp->conts) sq_free(exp->conts, sizeof(RexCont) * exp->cont_cap);
+  if (exp->choices) sq_free(exp->choices, sizeof(RexChoice) * exp->choice_cap);
+  if (exp->undos) sq_free(exp->undos, sizeof(RexUndo) * exp->undo_cap);
   sq_free(exp, sizeof(SQRex));
 }
 
