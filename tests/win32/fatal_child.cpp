@@ -12,8 +12,10 @@ const char *ending = "";
 void close_systems()
 {
   debug("closing...");
-  if (strcmp(ending, "fatal_in_closing") == 0)
+  if (strcmp(ending, "fatal_in_closing") == 0 || strcmp(ending, "fatal_in_quit") == 0)
     fatal("%s", "again from the closing routine");
+  if (strcmp(ending, "quit_in_closing") == 0)
+    quit_game(4);
   debug("closed all systems");
 }
 
@@ -64,7 +66,8 @@ int main(int argc, char **argv)
                   wc.hInstance, nullptr);
     fatal("first %s", "fatal");
   }
-  else if (strcmp(ending, "quit") == 0)
+  else if (strcmp(ending, "quit") == 0 || strcmp(ending, "fatal_in_quit") == 0 ||
+           strcmp(ending, "quit_in_closing") == 0)
     quit_game(3);
   else if (strcmp(ending, "log") == 0)
   {

@@ -195,6 +195,29 @@ TEST(QuitGame, RunsClosingRoutineThenExitsNormally)
   EXPECT_EQ(run.err, "");
 }
 
+TEST(QuitGame, EndingAgainFromItsClosingRoutineEndsAtOnce)
+{
+  struct Case
+  {
+    const char *ending;
+    DWORD code;
+    const char *err;
+  } cases[] = {
+      {"quit_in_closing", 4, ""},
+      {"fatal_in_quit", 100, "\r\n\r\nagain from the closing routine\r\n"},
+  };
+  for (const Case &c : cases)
+  {
+    std::string title;
+    ChildRun run = run_child(c.ending, title);
+    ASSERT_TRUE(run.ended) << c.ending;
+    EXPECT_EQ(run.code, c.code) << c.ending;
+    EXPECT_TRUE(run.boxes.empty()) << c.ending;
+    EXPECT_EQ(run.err, c.err) << c.ending;
+    EXPECT_EQ(run.out.find("closing..."), run.out.rfind("closing...")) << run.out; // once
+  }
+}
+
 TEST(DebugLog, DebugEndsLineAndFlushes)
 {
   std::string title;

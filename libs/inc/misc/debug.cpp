@@ -34,15 +34,20 @@ void error_message(const char *text)
   show_error_box(text, caption);
 }
 
-static void run_closing_routine()
-{
-  if (app_closing_routine)
-    app_closing_routine();
-}
-
 // Set while fatal runs: a second fatal (from the closing routine, or from a window message
 // handled by the error box's own loop) must not open another box or close twice.
 static bool in_fatal = false;
+// Set once the closing routine has started: it runs at most once, whoever asks again.
+static bool closing = false;
+
+static void run_closing_routine()
+{
+  if (closing)
+    return;
+  closing = true;
+  if (app_closing_routine)
+    app_closing_routine();
+}
 
 void fatal(const char *fmt, ...)
 {
@@ -54,7 +59,7 @@ void fatal(const char *fmt, ...)
   fputs("\n", stderr);
   fflush(stdout);
   fflush(stderr);
-  if (in_fatal)
+  if (in_fatal || closing)
     _Exit(100);
   in_fatal = true;
 
