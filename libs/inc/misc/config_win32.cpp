@@ -105,7 +105,8 @@ void read_config_settings(ConfigSettings &s)
 
 bool write_config_settings(const ConfigSettings &s)
 {
-  int flags = (s.fullscreen ? 1 : 0) | (s.antialiasing ? 2 : 0) | (s.vsync ? 4 : 0) | (s.object_shadows ? 8 : 0);
+  int flags =
+      (s.fullscreen ? 1 : 0) | (s.antialiasing ? 2 : 0) | (s.vsync ? 4 : 0) | (s.object_shadows ? 8 : 0);
   int quality = s.gfx_quality == 0 ? 0 : 1;
   bool ok = set_config_int("flags", flags);
   ok = set_config_int("land_shadows", s.land_shadows) && ok;

@@ -12,7 +12,8 @@ OVERLAPPED overlapped;
 alignas(DWORD) BYTE changes[64000];
 bool read_pending = false;
 
-const DWORD watched = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE;
+const DWORD watched =
+    FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE;
 
 void report_changes(DWORD size, void (*on_change)(const char *))
 {
@@ -37,13 +38,13 @@ void report_changes(DWORD size, void (*on_change)(const char *))
     at += info->NextEntryOffset;
   }
 }
-}
+} // namespace
 
 void init_folder_watch()
 {
   close_folder_watch();
-  folder = CreateFileA(app_path, FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
+  folder = CreateFileA(app_path, FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
   ZeroMemory(&overlapped, sizeof(overlapped));
   overlapped.hEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
   read_pending = false;
@@ -56,7 +57,8 @@ void poll_folder_watch(void (*on_change)(const char *name))
     return;
   if (!read_pending)
   {
-    if (!ReadDirectoryChangesW(folder, changes, sizeof(changes), TRUE, watched, nullptr, &overlapped, nullptr))
+    if (!ReadDirectoryChangesW(folder, changes, sizeof(changes), TRUE, watched, nullptr, &overlapped,
+                               nullptr))
       return;
     read_pending = true;
   }

@@ -48,7 +48,7 @@ float clamp_to_area(float v, const int *size)
     v = float(*size - 1);
   return v;
 }
-}
+} // namespace
 
 void init_input(HWND window)
 {

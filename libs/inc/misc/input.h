@@ -8,25 +8,36 @@ typedef HWND__ *HWND;
 
 struct InputEvent
 {
-  int type;  // 1 key down, 2 key up, 3 button down, 4 button up, 5 mouse move, 6 wheel
-  int key;   // virtual-key code; buttons 1 left, 2 right, 4 middle; 0 for the wheel
-  int mods;  // modifier bits below
-  int ch;    // key events: the layout's character for the key (0 when none)
-  int wheel; // wheel events: the delta
+  int type;   // 1 key down, 2 key up, 3 button down, 4 button up, 5 mouse move, 6 wheel
+  int key;    // virtual-key code; buttons 1 left, 2 right, 4 middle; 0 for the wheel
+  int mods;   // modifier bits below
+  int ch;     // key events: the layout's character for the key (0 when none)
+  int wheel;  // wheel events: the delta
   float x, y; // client pixels
 };
 
 enum
 {
-  INPUT_KEY_DOWN = 1, INPUT_KEY_UP, INPUT_BUTTON_DOWN, INPUT_BUTTON_UP, INPUT_MOUSE_MOVE, INPUT_WHEEL
+  INPUT_KEY_DOWN = 1,
+  INPUT_KEY_UP,
+  INPUT_BUTTON_DOWN,
+  INPUT_BUTTON_UP,
+  INPUT_MOUSE_MOVE,
+  INPUT_WHEEL
 };
 
 enum
 {
-  INPUT_MOD_SHIFT_HELD = 0x1, INPUT_MOD_CTRL_HELD = 0x2, INPUT_MOD_ALT_HELD = 0x4,
-  INPUT_MOD_CAPS_LOCK = 0x8, INPUT_MOD_SCROLL_LOCK = 0x10, INPUT_MOD_NUM_LOCK = 0x20,
+  INPUT_MOD_SHIFT_HELD = 0x1,
+  INPUT_MOD_CTRL_HELD = 0x2,
+  INPUT_MOD_ALT_HELD = 0x4,
+  INPUT_MOD_CAPS_LOCK = 0x8,
+  INPUT_MOD_SCROLL_LOCK = 0x10,
+  INPUT_MOD_NUM_LOCK = 0x20,
   INPUT_MOD_REPEAT = 0x40, // passed in: an auto-repeated key down, or a double click
-  INPUT_MOD_LEFT_HELD = 0x80, INPUT_MOD_RIGHT_HELD = 0x100, INPUT_MOD_MIDDLE_HELD = 0x200
+  INPUT_MOD_LEFT_HELD = 0x80,
+  INPUT_MOD_RIGHT_HELD = 0x100,
+  INPUT_MOD_MIDDLE_HELD = 0x200
 };
 
 // Consumers.

@@ -20,7 +20,7 @@ public:
 };
 
 NoInputSystem no_input_system;
-}
+} // namespace
 
 InputSystem *input_system = &no_input_system;
 #endif

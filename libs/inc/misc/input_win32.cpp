@@ -63,6 +63,6 @@ public:
 };
 
 Win32InputSystem win32_input_system;
-}
+} // namespace
 
 InputSystem *input_system = &win32_input_system;
