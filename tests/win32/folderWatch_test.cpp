@@ -46,11 +46,14 @@ struct FolderWatch : testing::Test
     fclose(f);
   }
 
-  bool wait_for(const char *name)
+  // Polls until the name was reported; keep_touching changes the file again at each poll.
+  bool wait_for(const char *name, bool keep_touching = false)
   {
     int64_t start = get_ref_time();
     while (get_time_msec(get_ref_time() - start) < 5000)
     {
+      if (keep_touching)
+        touch(name);
       poll_folder_watch(note_change);
       for (const std::string &n : changed)
         if (n == name)
@@ -71,6 +74,24 @@ TEST_F(FolderWatch, SeesATouchedFile)
   changed.clear();
   touch("touched.txt");
   EXPECT_TRUE(wait_for("touched.txt"));
+}
+
+TEST_F(FolderWatch, GoesOnAfterMoreChangesThanTheBufferHolds)
+{
+  init_folder_watch();
+  poll_folder_watch(note_change);
+  std::vector<std::string> names;
+  for (int i = 0; i < 400; i++)
+  {
+    names.push_back(std::string(100, 'f') + std::to_string(i));
+    touch(names.back().c_str());
+  }
+  // The read that overflowed ends in an error and its changes are lost; the watch asks again
+  // and sees the changes after it.
+  EXPECT_TRUE(wait_for("touched.txt", true));
+  close_folder_watch();
+  for (const std::string &n : names)
+    DeleteFileA((folder + "\\" + n).c_str());
 }
 
 TEST_F(FolderWatch, CloseCancelsTheReadAndFreesTheFolder)
