@@ -69,6 +69,12 @@ int main(int argc, char **argv)
   else if (strcmp(ending, "quit") == 0 || strcmp(ending, "fatal_in_quit") == 0 ||
            strcmp(ending, "quit_in_closing") == 0)
     quit_game(3);
+  else if (strcmp(ending, "error_message") == 0)
+  {
+    error_message("sky script failed");
+    debug("after the box");
+    return 7;
+  }
   else if (strcmp(ending, "log") == 0)
   {
     debug("flushed %d", 7);

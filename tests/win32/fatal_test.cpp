@@ -184,6 +184,18 @@ TEST(Fatal, FatalFromWindowMessageWhileBoxIsOpenEndsAtOnce)
   EXPECT_EQ(run.out, "ERROR: first fatal\r\n"); // no closing run at all
 }
 
+TEST(ErrorMessage, ShowsTheBoxAndGoesOnWhenItIsClosed)
+{
+  std::string title;
+  ChildRun run = run_child("error_message", title);
+  ASSERT_TRUE(run.ended);
+  EXPECT_EQ(run.code, 7u);
+  ASSERT_EQ(run.boxes.size(), 1u);
+  EXPECT_EQ(run.boxes[0], "sky script failed");
+  EXPECT_EQ(run.out, "ERROR: sky script failed\r\nafter the box\r\n");
+  EXPECT_EQ(run.err, "");
+}
+
 TEST(QuitGame, RunsClosingRoutineThenExitsNormally)
 {
   std::string title;
