@@ -227,6 +227,19 @@ TEST_F(WindowInput, MouseOverFollowsTheCursor)
   SendMessageA(window, WM_RBUTTONUP, 0, point(1, 1));
 }
 
+TEST_F(WindowInput, InitTakesTheCursorInClientPixels)
+{
+  POINT p = {7, 8};
+  ClientToScreen(window, &p);
+  SetCursorPos(p.x, p.y);
+  init_input(window);
+  float x, y;
+  getMousePos(x, y);
+  EXPECT_EQ(x, 7);
+  EXPECT_EQ(y, 8);
+  EXPECT_EQ(get_app_window(), window);
+}
+
 TEST_F(WindowInput, SetMousePosMovesTheSystemCursor)
 {
   setMousePos(33.7f, 44.2f);
