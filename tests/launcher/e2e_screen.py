@@ -1,0 +1,76 @@
+#!/usr/bin/python3
+# e2e_screen.py -- where the launcher's screen puts things in a window of a given client size,
+# and checks of a screenshot against the colours there.
+# Usage: e2e_screen.py point NAME W H               prints "x y" (client pixels)
+#        e2e_screen.py check SHOT X Y W H STATE...  STATE: defaults | fullscreen-hovered
+import sys
+from PIL import Image
+
+def layout(w, h):
+    scale = max(1, min(h // 240, w // 320))
+    u = 8.0 * scale
+    left, top = (w - 40 * u) / 2, (h - 30 * u) / 2
+    return u, left, top
+
+# Top-left corner and size (units) of the launcher's boxes within the 40 by 30 unit root.
+ROWS = {'fullscreen': 6.5, 'vsync': 9, 'quality': 11.5, 'aa': 14, 'land': 16.5, 'objshadows': 19}
+def option_box(row, i):
+    return (27.5 - 2.25 + 2.5 * i, ROWS[row] + 0.375, 2.25, 2.25)
+BUTTONS = {'start': (27.75, 22.75, 11.25, 5.25), 'quit': (1, 22.75, 11.25, 5.25),
+           'site': (13.375, 22.75, 13.25, 5.25)}
+BOXES = {'fullscreen': option_box('fullscreen', 0), 'vsync': option_box('vsync', 0),
+         'quality-low': option_box('quality', 0), 'quality-high': option_box('quality', 1),
+         'aa': option_box('aa', 0), 'land0': option_box('land', 0), 'land1': option_box('land', 1),
+         'land2': option_box('land', 2), 'objshadows': option_box('objshadows', 0)}
+BOXES.update(BUTTONS)
+
+def at(w, h, bx, by):
+    u, left, top = layout(w, h)
+    return int(left + bx * u), int(top + by * u)
+
+def centre(w, h, name):
+    x, y, bw, bh = BOXES[name]
+    return at(w, h, x + bw / 2, y + bh / 2)
+
+ON, OFF = 0xAA4411, 0x000000
+
+def expectations(w, h, state):
+    """(label, client x, client y, colour) to find in the picture."""
+    e = [('root background', *at(w, h, 0.5, 0.5), 0x222222)]
+    u, left, top = layout(w, h)
+    if left >= 4:
+        e.append(('outside the root', int(left) - 2, h // 2, 0x000000))
+    for name, fill in (('start', 0x323232), ('quit', 0x323232), ('site', 0x323232)):
+        x, y, bw, bh = BOXES[name]
+        e.append((name + ' face', *at(w, h, x + 0.5, y + 0.5), fill))
+        e.append((name + ' top border', *at(w, h, x + 2, y + 1 / 16), 0x505050))
+        e.append((name + ' right border', *at(w, h, x + bw - 1 / 16, y + 2), 0x1E1E1E))
+    boxes = {'fullscreen': OFF, 'vsync': ON, 'quality-low': OFF, 'quality-high': ON, 'aa': OFF,
+             'land0': OFF, 'land1': OFF, 'land2': ON, 'objshadows': ON}
+    borders = dict.fromkeys(boxes, 0x221100)
+    if state == 'fullscreen-hovered':  # switched on, the mouse over it: the over face
+        boxes['fullscreen'], borders['fullscreen'] = 0xEE8822, 0x884411
+    for name, fill in boxes.items():
+        x, y, bw, bh = BOXES[name]
+        e.append((name + ' box', *centre(w, h, name), fill))
+        e.append((name + ' box border', *at(w, h, x + 1 / 16, y + 1), borders[name]))
+    return e
+
+def main():
+    if sys.argv[1] == 'point':
+        name, w, h = sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+        x, y = at(w, h, 0.5, 0.5) if name == 'background' else centre(w, h, name)
+        print(x, y)
+        return 0
+    shot, X, Y, w, h, state = sys.argv[2], *map(int, sys.argv[3:7]), sys.argv[7]
+    img = Image.open(shot).convert('RGB')
+    bad = 0
+    for label, x, y, want in expectations(w, h, state):
+        r, g, b = img.getpixel((X + x, Y + y))
+        got = (r << 16) | (g << 8) | b
+        if got != want:
+            print('%s at (%d, %d): %06X, want %06X' % (label, x, y, got, want))
+            bad += 1
+    return 1 if bad else 0
+
+sys.exit(main())
