@@ -30,6 +30,18 @@ struct Counted
 int Counted::live = 0;
 }
 
+// The game-logic library changes exported arrays directly: data, num, capacity in this order.
+TEST(DynArray, LayoutIsDataNumCapacity)
+{
+  DynArray<int> a;
+  a.resize(3);
+  const char *base = (const char *)&a;
+  EXPECT_EQ(sizeof(a), sizeof(void *) + 2 * sizeof(int));
+  EXPECT_EQ(*(int *const *)base, a.data);
+  EXPECT_EQ(*(const int *)(base + sizeof(void *)), 3);
+  EXPECT_EQ(*(const int *)(base + sizeof(void *) + sizeof(int)), 3);
+}
+
 TEST(DynArray, NewArrayHasNoStorage)
 {
   DynArray<int> a;
@@ -305,4 +317,26 @@ FATAL_TEST(DynArrayDeathTest, SizeOverflowIsFatal)
         a.reserve(INT_MAX);
       },
       "(size_t)n<=SIZE_MAX/sizeof(T)");
+}
+
+namespace
+{
+struct Holder : SecondHeapObject
+{
+  alignas(16) float v[4];
+  explicit Holder(bool fail)
+  {
+    if (fail)
+      throw 1;
+  }
+};
+}
+
+// The sanitizer tree checks that the block of a throwing constructor goes back too.
+TEST(SecondHeapObject, NewAndDeleteUseTheSecondHeap)
+{
+  Holder *h = new Holder(false);
+  EXPECT_EQ((uintptr_t)h % 16, 0u);
+  delete h;
+  EXPECT_THROW(new Holder(true), int);
 }

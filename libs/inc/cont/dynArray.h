@@ -181,7 +181,9 @@ public:
     int k = num - (at + n);
     if (k > n)
       k = n;
-    if (k > 0)
+    if (k == 1) // the common single removal: a fixed-size copy the compiler inlines
+      memcpy((void *)(data + at), (const void *)(data + num - 1), sizeof(T));
+    else if (k > 0)
       memcpy((void *)(data + at), (const void *)(data + num - k), (size_t)k * sizeof(T));
     num -= n;
   }

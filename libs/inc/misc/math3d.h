@@ -233,6 +233,7 @@ struct alignas(16) Matrix44
 {
   vec4f row[4];
 };
+static_assert(sizeof(Matrix44) == 64, "handed to Direct3D as 16 floats");
 
 inline Matrix44 identity44()
 {
