@@ -177,6 +177,7 @@ struct Runner {
   const Program &prog;
   Machine &m;
   const Machine &initial;  // the machine as run() got it, for the neighbour pixel of dsx/dsy
+  unsigned &steps;         // shared with the neighbour runs, so their work counts too
   int a0[4] = {};
   int aL = 0;
   std::vector<LoopFrame> loops;
@@ -185,8 +186,8 @@ struct Runner {
   bool stopped = false;
   Vec4 captured;
 
-  Runner(const Program &p, Machine &mach, const Machine &init)
-      : prog(p), m(mach), initial(init), visits(p.code.size()) {}
+  Runner(const Program &p, Machine &mach, const Machine &init, unsigned &step_count)
+      : prog(p), m(mach), initial(init), steps(step_count), visits(p.code.size()) {}
 
   bool fail(const std::string &why) {
     if (m.error.empty()) m.error = why;
@@ -321,7 +322,7 @@ struct Runner {
       for (unsigned j = 0; j < 4; ++j) next.v[k][j] += (along_y ? initial.v_ddy : initial.v_ddx)[k][j];
     (along_y ? next.vpos.y : next.vpos.x) += 1;
     Machine start = next;
-    Runner neighbour(prog, next, start);
+    Runner neighbour(prog, next, start, steps);
     neighbour.stop_pc = pc;
     neighbour.stop_visit = visit;
     neighbour.exec();
@@ -337,7 +338,7 @@ struct Runner {
 
 bool Runner::exec() {
   for (unsigned pc = 0; pc < prog.code.size() && !stopped && !m.killed;) {
-    if (++m.steps > STEP_LIMIT) return fail("step limit reached");
+    if (++steps > STEP_LIMIT) return fail("step limit reached");
     if (!step(pc)) return false;
   }
   return true;
@@ -537,7 +538,8 @@ bool run(const Token *code, size_t count, Machine &m) {
   Program prog;
   if (!decode(code, count, prog, m.error)) return false;
   Machine initial = m;
-  Runner runner(prog, m, initial);
+  m.steps = 0;
+  Runner runner(prog, m, initial, m.steps);
   return runner.exec();
 }
 

@@ -10,7 +10,8 @@
 // every input moved by its per-pixel change (v_ddx/v_ddy, vPos by one), up to the same
 // instruction, and returns the difference of the two values. That is the hardware's finite
 // difference for the pixel to the right (or below); it agrees with it wherever both pixels take
-// the same path.
+// the same path. Each dsx/dsy reached costs a rerun, and the reruns count against the step
+// limit, so derivatives deep inside long loops fail rather than take forever.
 #pragma once
 #include "sm3.h"
 
@@ -47,7 +48,7 @@ struct Machine {
   float oDepth = 0;
   bool killed = false;  // texkill fired
   Vec4 r[32];
-  unsigned steps = 0;  // instructions executed
+  unsigned steps = 0;  // instructions executed, with those of the reruns for dsx/dsy
   std::string error;   // why run() failed
 };
 
