@@ -61,7 +61,6 @@ start_launcher() {
 click_on() {
   read -r cx cy < <($screen point "$1" "$WIDTH" "$HEIGHT")
   xdotool mousemove --window "$W" "$cx" "$cy" click 1
-  sleep 0.3
 }
 
 wait_exit() {
@@ -70,6 +69,16 @@ wait_exit() {
     sleep 0.1
   done
   fail "launcher did not exit"
+}
+
+# The screen matches STATE, retried while the launcher catches up with the input.
+expect_screen() {
+  for _ in $(seq 25); do
+    import -window root "$work/shot.png" && $screen check "$work/shot.png" "$X" "$Y" "$WIDTH" "$HEIGHT" "$1" >/dev/null && return 0
+    sleep 0.2
+  done
+  $screen check "$work/shot.png" "$X" "$Y" "$WIDTH" "$HEIGHT" "$1"
+  fail "screen: $1"
 }
 
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
@@ -83,11 +92,9 @@ sleep 2
 t1=$(cpu_ticks "$lpid")
 echo "idle launcher: $((t1 - t0)) of $((2 * $(getconf CLK_TCK))) clock ticks in 2 s"
 [ $((t1 - t0)) -lt "$(getconf CLK_TCK)" ] || fail "the idle launcher keeps a core busy"
-import -window root "$work/shot.png"
-$screen check "$work/shot.png" "$X" "$Y" "$WIDTH" "$HEIGHT" defaults || fail "default screen"
+expect_screen defaults
 click_on fullscreen
-import -window root "$work/shot.png"
-$screen check "$work/shot.png" "$X" "$Y" "$WIDTH" "$HEIGHT" fullscreen-hovered || fail "fullscreen switched on"
+expect_screen fullscreen-hovered
 xdotool key --window "$W" alt+F4
 wait_exit
 [ "$rc" = 0 ] || fail "closed launcher exited with $rc"

@@ -87,4 +87,18 @@ TEST_F(LauncherWindow, KeysAndButtons)
   EXPECT_FALSE(getEvent(none));
 }
 
+// The programs' icon resource, as the launcher's window class loads it.
+TEST(LauncherIcon, ResourceNamedIcon)
+{
+  HICON icon = LoadIconA(GetModuleHandleA(nullptr), "Icon");
+  ASSERT_TRUE(icon);
+  ICONINFO info;
+  ASSERT_TRUE(GetIconInfo(icon, &info));
+  BITMAP bm;
+  ASSERT_TRUE(GetObjectA(info.hbmColor, sizeof(bm), &bm));
+  EXPECT_EQ(bm.bmWidth, GetSystemMetrics(SM_CXICON));
+  DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
+}
+
 } // namespace
