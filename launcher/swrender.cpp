@@ -60,11 +60,16 @@ void SoftwareGuiRenderer::fill(int x, int y, int w, int h, uint32_t color)
     h = targetHeight - y;
   if (w <= 0 || h <= 0)
     return;
+  bool opaque = (color >> 24) == 0xFF; // the blend's result without the multiplications
   for (int j = 0; j < h; j++)
   {
     uint32_t *row = row_of(buffer, pitch, y + j) + x;
-    for (int i = 0; i < w; i++)
-      row[i] = blend_pixel(color, row[i]);
+    if (opaque)
+      for (int i = 0; i < w; i++)
+        row[i] = color & 0x00FFFFFF;
+    else
+      for (int i = 0; i < w; i++)
+        row[i] = blend_pixel(color, row[i]);
   }
 }
 
@@ -101,7 +106,8 @@ void SoftwareGuiRenderer::blitGlyph(int x, int y, const uint32_t *src, int srcRo
     int sx = tx0 / repeat, phase = tx0 % repeat;
     for (int tx = tx0; tx < tx1; tx++)
     {
-      drow[tx] = blend_pixel(tint_pixel(srow[sx], color), drow[tx]);
+      uint32_t t = tint_pixel(srow[sx], color);
+      drow[tx] = t >> 24 ? blend_pixel(t, drow[tx]) : drow[tx] & 0x00FFFFFF; // most of a cell is empty
       if (++phase == repeat)
         phase = 0, sx++;
     }
