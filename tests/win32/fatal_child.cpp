@@ -1,5 +1,6 @@
 // fatal_child.cpp -- a program that ends through fatal or quit_game, watched by fatal_test.
 // Arguments: the way to end, then the window title (the error box's caption starts with it).
+#include "cont/dynArray.h"
 #include "misc/debug.h"
 #include <windows.h>
 #include <string.h>
@@ -50,6 +51,12 @@ int main(int argc, char **argv)
   {
     debug("assert at %s(%d)", __FILE__, __LINE__ + 1);
     G_ASSERT(argc == 1);
+  }
+  else if (strcmp(ending, "container") == 0)
+  {
+    DynArray<int> list;
+    int v = 1;
+    list.insert(1, 1, &v); // past the end
   }
   else if (strcmp(ending, "long") == 0)
     fatal("%s", std::string(5000, 'x').c_str());

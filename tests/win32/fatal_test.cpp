@@ -4,6 +4,7 @@
 #include "misc/paths.h"
 #include <windows.h>
 #include <functional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,11 +51,26 @@ std::string unique_title()
   return "Velmora fatal test " + std::to_string(GetCurrentProcessId()) + "." + std::to_string(++runs);
 }
 
+// Wine's X driver waits seconds for a window manager to take down a managed window, and the
+// test display has none: the child's windows, its error box among them, go unmanaged.
+void leave_child_windows_unmanaged()
+{
+  HKEY key;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\AppDefaults\\fatal_child.exe\\X11 Driver", 0, nullptr,
+                      0, KEY_SET_VALUE, nullptr, &key, nullptr) == ERROR_SUCCESS)
+  {
+    RegSetValueExA(key, "Managed", 0, REG_SZ, reinterpret_cast<const BYTE *>("N"), 2);
+    RegCloseKey(key);
+  }
+}
+
 // Runs fatal_child with the given ending. Each error box that opens is recorded, handed to
 // on_box (which answers whether to close it) and closed with its OK button.
 ChildRun run_child(const char *ending, std::string &title,
                    const std::function<bool(HWND box)> &on_box = [](HWND) { return true; })
 {
+  static bool unmanaged = (leave_child_windows_unmanaged(), true);
+  (void)unmanaged;
   ChildRun run;
   title = unique_title();
   char folder[260];
@@ -144,6 +160,21 @@ TEST(Fatal, FailedAssertShowsBoxThenClosesAndExits100)
   EXPECT_TRUE(running_while_shown);
   EXPECT_EQ(run.boxes[0], message);
   EXPECT_EQ(run.out, "assert at " + where + "\r\nERROR: " + message + "\r\nclosing...\r\nclosed all systems\r\n");
+}
+
+TEST(Fatal, ContainerCheckNamesItsSourceLineAndExpression)
+{
+  std::string title;
+  ChildRun run = run_child("container", title);
+  ASSERT_TRUE(run.ended);
+  EXPECT_EQ(run.code, 100u);
+  ASSERT_EQ(run.boxes.size(), 1u);
+  const std::string &message = run.boxes[0];
+  EXPECT_TRUE(std::regex_match(message, std::regex(".*cont[/\\\\]dynArray\\.h\\([0-9]+\\): failed "
+                                                   "ASSERT\\(at>=0 && at<=num\\)")))
+      << message;
+  EXPECT_EQ(run.err, "\r\n\r\n" + message + "\r\n");
+  EXPECT_EQ(run.out, "ERROR: " + message + "\r\nclosing...\r\nclosed all systems\r\n");
 }
 
 TEST(Fatal, LongMessageIsCutInTheBoxOnly)
