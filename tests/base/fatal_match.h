@@ -20,10 +20,6 @@ inline std::string assert_regex(const char *expr)
 #define EXPECT_FATAL(statement, expr) \
   EXPECT_EXIT(statement, ::testing::ExitedWithCode(100), assert_regex(expr))
 
-// Death tests run natively only: in the Windows tree fatal opens the modal error box, which
-// would wait for a click.
-#ifdef _WIN32
-#define FATAL_TEST(suite, name) TEST(suite, DISABLED_##name)
-#else
+// In the Windows tree the test program brings its own error box (quietBox_win32.cpp), so
+// that the modal box of fatal does not wait for a click in the dying child.
 #define FATAL_TEST(suite, name) TEST(suite, name)
-#endif
