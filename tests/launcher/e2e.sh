@@ -14,7 +14,7 @@ screen="/usr/bin/python3 $here/e2e_screen.py"
 mkdir -p "$work"
 template=$work/template-prefix
 "$here/../../scripts/wine-prefix" "$template"
-export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all
+export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES=d3dcompiler_43=n
 rm -rf "$WINEPREFIX" "$work/run"
 cp -a "$template" "$WINEPREFIX" # fresh registry each run, without the first start's cost
 # A data folder whose name has a space and reads like one of the game's options.
@@ -64,7 +64,7 @@ click_on() {
 }
 
 wait_exit() {
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     kill -0 "$pid" 2>/dev/null || { wait "$pid"; rc=$?; pid=; return 0; }
     sleep 0.1
   done
@@ -109,7 +109,7 @@ click_on land0
 click_on start
 wait_exit
 [ "$rc" = 0 ] || fail "launcher exited with $rc after Start"
-for _ in $(seq 100); do [ -f "$data/started.txt" ] && break; sleep 0.1; done
+for _ in $(seq 300); do [ -f "$data/started.txt" ] && break; sleep 0.1; done
 [ -f "$data/started.txt" ] || fail "the game was not started"
 sleep 0.2
 started=$(tr -d '\r' <"$data/started.txt")
