@@ -30,6 +30,7 @@ cleanup() {
   rm -rf "$WINEPREFIX"
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
 fail() { echo "FAIL: $*"; [ -f "$work/prelude.log" ] && sed 's/^/  log: /' "$work/prelude.log"; exit 1; }
 
 wineserver -p0 </dev/null >/dev/null 2>&1
