@@ -3,18 +3,35 @@
 # driven with xdotool, checked by screenshots, the registry and a stand-in game.exe.
 # Usage: e2e.sh PRELUDE.exe FONT.tga STANDIN_GAME.exe WORKDIR
 set -u
-if [ -z "${VELMORA_E2E_DISPLAY:-}" ]; then
-  # A display of its own: no other test's window can cover this one or take its clicks.
-  VELMORA_E2E_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1280x720x24" "$0" "$@"
-fi
-prelude=$1 font=$2 game=$3 work=$4
+prelude=$(readlink -f "$1") font=$(readlink -f "$2") game=$(readlink -f "$3")
+mkdir -p "$4" && work=$(cd "$4" && pwd)
 here=$(dirname "$(readlink -f "$0")")
 screen="/usr/bin/python3 $here/e2e_screen.py"
 
-mkdir -p "$work"
+export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES=d3dcompiler_43=n
+
+pid= xvfb=
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  wineserver -k 2>/dev/null
+  wineserver -w 2>/dev/null
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  rm -rf "$WINEPREFIX"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+# A display of its own (a free number): no other test's window can cover this one or take
+# its clicks.
+rm -f "$work/display"
+Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "FAIL: no Xvfb"; exit 1; }
+export DISPLAY=:$(head -1 "$work/display")
+
 template=$work/template-prefix
 "$here/../../scripts/wine-prefix" "$template"
-export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES=d3dcompiler_43=n
 rm -rf "$WINEPREFIX" "$work/run"
 cp -a "$template" "$WINEPREFIX" # fresh registry each run, without the first start's cost
 # A data folder whose name has a space and reads like one of the game's options.
@@ -22,15 +39,6 @@ data="$work/run/Velmora Games -gfx-low"
 mkdir -p "$data"
 cp "$prelude" "$font" "$data/"
 
-pid=
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null
-  wineserver -k 2>/dev/null
-  wineserver -w 2>/dev/null
-  rm -rf "$WINEPREFIX"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
 fail() { echo "FAIL: $*"; [ -f "$work/prelude.log" ] && sed 's/^/  log: /' "$work/prelude.log"; exit 1; }
 
 wineserver -p0 </dev/null >/dev/null 2>&1
