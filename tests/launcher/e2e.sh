@@ -92,7 +92,8 @@ expect_screen() {
 
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
-# 1. Fresh prefix: the defaults on screen; idle without spinning a core; closing saves nothing.
+# 1. Fresh prefix: the defaults on screen; idle without spinning a core; options change the
+# screen; closing the window saves nothing.
 start_launcher
 echo "window ${WIDTH}x${HEIGHT} at ($X, $Y)"
 lpid=$(xdotool getwindowpid "$W")
@@ -104,6 +105,8 @@ echo "idle launcher: $((t1 - t0)) of $((2 * $(getconf CLK_TCK))) clock ticks in 
 expect_screen defaults
 click_on fullscreen
 expect_screen fullscreen-hovered
+click_on quality-low
+expect_screen low-quality
 xdotool key --window "$W" alt+F4
 wait_exit
 [ "$rc" = 0 ] || fail "closed launcher exited with $rc"

@@ -2,7 +2,7 @@
 # e2e_screen.py -- where the launcher's screen puts things in a window of a given client size,
 # and checks of a screenshot against the colours there.
 # Usage: e2e_screen.py point NAME W H               prints "x y" (client pixels)
-#        e2e_screen.py check SHOT X Y W H STATE...  STATE: defaults | fullscreen-hovered
+#        e2e_screen.py check SHOT X Y W H STATE...  STATE: defaults | fullscreen-hovered | low-quality
 import sys
 from PIL import Image
 
@@ -50,6 +50,12 @@ def expectations(w, h, state):
     borders = dict.fromkeys(boxes, 0x221100)
     if state == 'fullscreen-hovered':  # switched on, the mouse over it: the over face
         boxes['fullscreen'], borders['fullscreen'] = 0xEE8822, 0x884411
+    if state == 'low-quality':  # then "low" clicked: selected and hovered; shadow rows gone
+        boxes['fullscreen'] = ON
+        boxes['quality-low'], borders['quality-low'] = 0xEE8822, 0x884411
+        boxes['quality-high'] = OFF
+        for name in ('land0', 'land1', 'land2', 'objshadows'):
+            boxes[name] = borders[name] = 0x222222
     for name, fill in boxes.items():
         x, y, bw, bh = BOXES[name]
         e.append((name + ' box', *centre(w, h, name), fill))
