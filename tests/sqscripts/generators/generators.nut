@@ -41,7 +41,8 @@ class Bag {
   constructor() { items = ["x", "y"]; }
   function each() { foreach (it in items) yield it + "!"; }
 }
-foreach (it in Bag().each()) print(it);
+local bag = Bag();
+foreach (it in bag.each()) print(it);
 print("\n");
 function fail_later() {
   yield 1;
