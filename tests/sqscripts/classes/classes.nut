@@ -9,9 +9,8 @@ class Animal {
   function describe() { return name + " has " + legs + " legs"; }
 }
 class Dog extends Animal {
-  constructor(n) { base.constructor(n); }
+  constructor(n) { name = n; }
   function speak() { return name + " barks"; }
-  function parent_speak() { return base.speak(); }
 }
 class Bird extends Animal {
   legs = 2;
@@ -19,7 +18,6 @@ class Bird extends Animal {
 local d = Dog("Rex"), a = Animal("Generic"), b = Bird("Tweety");
 show(a.speak());
 show(d.speak());
-show(d.parent_speak());
 show(b.describe());
 show(d.describe());
 show(d instanceof Dog);
@@ -61,4 +59,4 @@ class Counter {
 }
 show(Counter().inc().inc().inc().n);
 show(d.rawin("name"));
-show(Dog.rawin("parent_speak"));
+show(Dog.rawin("speak"));

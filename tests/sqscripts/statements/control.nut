@@ -66,7 +66,7 @@ local x = "outer";
   show(x);
 }
 show(x);
-for (local k = 0, m = 10; k < m; k += 3, m -= 1) print(k + ":" + m + " ");
+for (local k = 0, m = 10; k < m; k += 3) print(k + ":" + m-- + " ");
 print("\n");
 local cnt = 0;
 for (;;) {

@@ -1,11 +1,11 @@
 // Delegates: lookup falls through to the delegate; _get, _set, _newslot and _delslot.
 function show(x) { print(x); print("\n"); }
-local base = { kind = "base", function hello() { return "hello from " + name; } };
-local t = { name = "t" }.setdelegate(base);
+local proto = { kind = "proto", function hello() { return "hello from " + name; } };
+local t = { name = "t" }.setdelegate(proto);
 show(t.hello());
 show(t.kind);
 show(t.rawin("kind"));
-show(t.getdelegate() == base);
+show(t.getdelegate() == proto);
 show({}.getdelegate());
 local dyn = {}.setdelegate({ _get = function(key) { return "virtual " + key; } });
 show(dyn.anything);

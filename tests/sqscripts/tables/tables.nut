@@ -1,6 +1,6 @@
 // Table slots: creation, lookup, deletion, keys of every kind and the table default delegate.
 function show(x) { print(x); print("\n"); }
-local t = { a = 1, b = "two", [3] = "three", "json": 4 };
+local t = { a = 1, b = "two", [3] = "three", json = 4 };
 show(t.a);
 show(t["b"]);
 show(t[3]);

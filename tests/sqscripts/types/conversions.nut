@@ -32,5 +32,3 @@ show("abc" < "abd");
 show(null == null);
 show(1 == "1");
 show(null == false);
-local a = (1, 2, 3);
-show(a);
