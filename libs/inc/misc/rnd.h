@@ -42,6 +42,6 @@ inline vec4f wrap_offset(vec4f a, vec4f b)
 // The copy of a nearest to b (y and w of a).
 inline vec4f wrap_near(vec4f a, vec4f b)
 {
-  vec4f near = _mm_add_ps(b, wrap_world(_mm_sub_ps(a, b)));
-  return select(_mm_castsi128_ps(_mm_setr_epi32(-1, 0, -1, 0)), near, a);
+  vec4f folded = _mm_add_ps(b, wrap_world(_mm_sub_ps(a, b)));
+  return select(_mm_castsi128_ps(_mm_setr_epi32(-1, 0, -1, 0)), folded, a);
 }
