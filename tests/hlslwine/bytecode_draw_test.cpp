@@ -64,21 +64,13 @@ struct Constants {
 
 class BytecodeDraw : public ::testing::Test {
  protected:
-  static QuadHarness *harness;
-  static std::string open_error;
+  QuadHarness *harness = nullptr;
 
-  static void SetUpTestSuite() {
-    harness = new QuadHarness;
-    if (!harness->open(open_error)) {
-      delete harness;
-      harness = nullptr;
-    }
+  void SetUp() override {
+    std::string error;
+    harness = shared_harness(error);
+    ASSERT_NE(harness, nullptr) << error;
   }
-  static void TearDownTestSuite() {
-    delete harness;
-    harness = nullptr;
-  }
-  void SetUp() override { ASSERT_NE(harness, nullptr) << open_error; }
 
   void set(IDirect3DDevice9 *dev, bool vertex, const Constants &k) {
     for (const auto &f : k.f)
@@ -126,9 +118,6 @@ class BytecodeDraw : public ::testing::Test {
     }
   }
 };
-
-QuadHarness *BytecodeDraw::harness = nullptr;
-std::string BytecodeDraw::open_error;
 
 }  // namespace
 
@@ -198,18 +187,12 @@ TEST_F(BytecodeDraw, DerivativesAgreeWithTheQuad) {
 // the right column wraps round to texel 0.
 TEST_F(BytecodeDraw, PixelShaderTexld) {
   IDirect3DDevice9 *dev = harness->device();
-  IDirect3DTexture9 *texture = nullptr;
-  HRESULT hr = dev->CreateTexture(4, 4, 1, 0, D3DFMT_A32B32G32R32F, D3DPOOL_MANAGED, &texture, nullptr);
-  ASSERT_TRUE(SUCCEEDED(hr)) << hresult_text("CreateTexture", hr);
   auto texel = [](unsigned x, unsigned y) { return Vec4{float(x), float(y), -float(x * y), 2}; };
-  D3DLOCKED_RECT rect;
-  ASSERT_TRUE(SUCCEEDED(texture->LockRect(0, &rect, nullptr, 0)));
-  for (unsigned y = 0; y < 4; ++y)
-    for (unsigned x = 0; x < 4; ++x) {
-      Vec4 t = texel(x, y);
-      memcpy(static_cast<char *>(rect.pBits) + y * rect.Pitch + 16 * x, &t.x, 16);
-    }
-  texture->UnlockRect(0);
+  IDirect3DTexture9 *texture = make_float_texture(dev, 4, 1, [&](unsigned, unsigned x, unsigned y) {
+    Vec4 t = texel(x, y);
+    return Pixel{t.x, t.y, t.z, t.w};
+  });
+  ASSERT_NE(texture, nullptr);
   dev->SetTexture(2, texture);
   for (D3DSAMPLERSTATETYPE state : {D3DSAMP_MINFILTER, D3DSAMP_MAGFILTER})
     dev->SetSamplerState(2, state, D3DTEXF_POINT);
@@ -269,20 +252,10 @@ TEST_F(BytecodeDraw, LoopsRelativeAddressingAndBranches) {
 // and fetches level 1 of a vertex texture with texldl; the pixel shader shows the varyings.
 TEST_F(BytecodeDraw, VertexShaderAddressingAndTexldl) {
   IDirect3DDevice9 *dev = harness->device();
-  IDirect3DTexture9 *texture = nullptr;
-  HRESULT hr = dev->CreateTexture(4, 4, 3, 0, D3DFMT_A32B32G32R32F, D3DPOOL_MANAGED, &texture, nullptr);
-  ASSERT_TRUE(SUCCEEDED(hr)) << hresult_text("CreateTexture", hr);
-  for (unsigned level = 0; level < 3; ++level) {
-    D3DLOCKED_RECT rect;
-    ASSERT_TRUE(SUCCEEDED(texture->LockRect(level, &rect, nullptr, 0)));
-    unsigned size = 4 >> level;
-    for (unsigned y = 0; y < size; ++y)
-      for (unsigned x = 0; x < size; ++x) {
-        float *p = reinterpret_cast<float *>(static_cast<char *>(rect.pBits) + y * rect.Pitch) + 4 * x;
-        p[0] = 10.0f * (level + 1), p[1] = -1, p[2] = float(x), p[3] = 0.5f;
-      }
-    texture->UnlockRect(level);
-  }
+  IDirect3DTexture9 *texture = make_float_texture(dev, 4, 3, [](unsigned level, unsigned x, unsigned) {
+    return Pixel{10.0f * (level + 1), -1, float(x), 0.5f};
+  });
+  ASSERT_NE(texture, nullptr);
   dev->SetTexture(D3DVERTEXTEXTURESAMPLER0, texture);
   dev->SetSamplerState(D3DVERTEXTEXTURESAMPLER0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
   dev->SetSamplerState(D3DVERTEXTEXTURESAMPLER0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);

@@ -122,3 +122,33 @@ bool QuadHarness::draw(const std::vector<sm3::Token> &vs, const std::vector<sm3:
   release(pshader);
   return true;
 }
+
+IDirect3DTexture9 *make_float_texture(IDirect3DDevice9 *device, unsigned size, unsigned levels,
+                                      const std::function<Pixel(unsigned, unsigned, unsigned)> &texel) {
+  IDirect3DTexture9 *texture = nullptr;
+  if (FAILED(device->CreateTexture(size, size, levels, 0, D3DFMT_A32B32G32R32F, D3DPOOL_MANAGED,
+                                   &texture, nullptr)))
+    return nullptr;
+  for (unsigned level = 0; level < levels; ++level) {
+    D3DLOCKED_RECT rect;
+    if (FAILED(texture->LockRect(level, &rect, nullptr, 0))) {
+      texture->Release();
+      return nullptr;
+    }
+    for (unsigned y = 0; y < (size >> level); ++y)
+      for (unsigned x = 0; x < (size >> level); ++x) {
+        Pixel p = texel(level, x, y);
+        memcpy(static_cast<char *>(rect.pBits) + y * rect.Pitch + sizeof(Pixel) * x, &p, sizeof p);
+      }
+    texture->UnlockRect(level);
+  }
+  return texture;
+}
+
+QuadHarness *shared_harness(std::string &error) {
+  static QuadHarness harness;
+  static std::string open_error;
+  static bool opened = harness.open(open_error);
+  error = open_error;
+  return opened ? &harness : nullptr;
+}

@@ -7,6 +7,7 @@
 #pragma once
 #include <d3d9.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,13 @@ class QuadHarness {
   IDirect3DSurface9 *targets_[MAX_TARGETS] = {};
   IDirect3DSurface9 *readback_ = nullptr;
 };
+
+// The one harness of a test program, opened on first use; null with `error` when it cannot be.
+QuadHarness *shared_harness(std::string &error);
+
+// A square A32B32G32R32F texture of `levels` mip levels, texel(level, x, y) in each; null on failure.
+IDirect3DTexture9 *make_float_texture(IDirect3DDevice9 *device, unsigned size, unsigned levels,
+                                      const std::function<Pixel(unsigned, unsigned, unsigned)> &texel);
 
 // "call failed: hr" for error messages.
 std::string hresult_text(const char *call, HRESULT hr);
