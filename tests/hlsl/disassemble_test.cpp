@@ -70,6 +70,7 @@ TEST(Disassemble, InstructionTable) {
       {PS_3_0, ins(OP_DCL, {dcl_sampler_token(TEX_CUBE), D(REG_SAMPLER, 15)}), "dcl_cube s15"},
       {VS_3_0, ins(OP_DCL, {dcl_sampler_token(TEX_VOLUME), D(REG_SAMPLER, 3)}), "dcl_volume s3"},
       {PS_3_0, ins(OP_DEF, {D(REG_CONST, 7), float_token(1), float_token(-0.5f), float_token(0.1f), float_token(1e-10f)}), "def c7, 1, -0.5, 0.1, 1e-10"},
+      {PS_3_0, ins(OP_DEF, {D(REG_CONST, 0), float_token(1e6f), float_token(-0.f), float_token(3.14159274f), float_token(65504)}), "def c0, 1000000, -0, 3.1415927, 65504"},
       {PS_3_0, ins(OP_DEFI, {D(REG_CONSTINT, 0), 4, Token(-1), 1, 0}), "defi i0, 4, -1, 1, 0"},
       {PS_3_0, ins(OP_DEFB, {D(REG_CONSTBOOL, 2), 1}), "defb b2, true"},
       {PS_3_0, ins(OP_MAD, {D(REG_TEMP, 0, WRITE_X | WRITE_W, DST_SATURATE), S(REG_TEMP, 1, swizzle(1, 0, 2, 2)), S(REG_CONST, 2, X, SRC_NEG), S(REG_INPUT, 3, SWIZZLE_IDENTITY, SRC_ABS)}), "mad_sat r0.xw, r1.yxz, -c2.x, v3_abs"},

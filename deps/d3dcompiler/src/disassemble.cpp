@@ -1,7 +1,9 @@
 // disassemble.cpp -- writes the assembly listing of shader model 3 bytecode, fxc style.
 #include "disassemble.h"
 
+#include <math.h>
 #include <stdio.h>
+#include <stdlib.h>
 
 namespace sm3 {
 namespace {
@@ -39,9 +41,16 @@ const char *const usage_names[] = {"position", "blendweight", "blendindices", "n
                                    "positiont", "color", "fog", "depth", "sample"};
 const char *const comparison_names[] = {"", "_gt", "_eq", "_ge", "_lt", "_ne", "_le"};
 
-// Shortest decimal that reads back as the same float.
+// Shortest decimal that reads back as the same float, without an exponent where one is not needed.
 std::string float_text(float f) {
-  char buf[32];
+  char buf[64];
+  float a = fabsf(f);
+  if (a == 0 || (a >= 1e-5f && a < 1e9f)) {
+    for (int decimals = 0; decimals <= 12; ++decimals) {
+      snprintf(buf, sizeof buf, "%.*f", decimals, f);
+      if (strtof(buf, nullptr) == f) return buf;
+    }
+  }
   for (int precision = 1; precision <= 9; ++precision) {
     snprintf(buf, sizeof buf, "%.*g", precision, f);
     if (strtof(buf, nullptr) == f) break;
