@@ -220,25 +220,53 @@ struct Lower {
                 r.push_back(konst(out[k]));
             return r;
         }
-        if (Comp c; simplify(op, args, &c))
-            return std::vector<Comp>(width, c);
+        std::vector<Comp> same;
+        if (simplify(op, width, args, same))
+            return same;
         return comps_of(add(in), width);
     }
 
-    // Identities on single components: x*1, x+0, x*0, select on a constant.
-    bool simplify(Op op, const std::vector<std::vector<Comp>>& args, Comp* out)
+    bool all_const(const std::vector<Comp>& a, float f)
     {
-        if (args.size() < 2 || args[0].size() != 1 || args[1].size() != 1 || (args.size() > 2 && args[2].size() != 1))
-            return false;
-        Comp a = args[0][0], b = args[1][0];
-        if (op == Op::Mul) {
-            if (is_const(a, 1)) return *out = b, true;
-            if (is_const(b, 1)) return *out = a, true;
-            if (is_const(a, 0) || is_const(b, 0)) return *out = konst(0), true;
+        for (const Comp& c : a)
+            if (!is_const(c, f))
+                return false;
+        return true;
+    }
+    // Identities: x*1, x*0, x+0, and mad with such a factor or addend.
+    bool simplify(Op op, int width, const std::vector<std::vector<Comp>>& args, std::vector<Comp>& out)
+    {
+        auto widen = [&](const std::vector<Comp>& a) {
+            std::vector<Comp> r = a;
+            while ((int)r.size() < width)
+                r.push_back(r.back());
+            r.resize(width);
+            return r;
+        };
+        if (op == Op::Mul || op == Op::Mad) {
+            for (int k = 0; k < 2; k++) {
+                const std::vector<Comp>& x = args[k];
+                const std::vector<Comp>& y = args[1 - k];
+                if (all_const(x, 0)) {
+                    out = op == Op::Mul ? widen(x) : widen(args[2]);
+                    return true;
+                }
+                if (all_const(x, 1)) {
+                    out = op == Op::Mul ? widen(y) : op2(Op::Add, widen(y), widen(args[2]));
+                    return true;
+                }
+            }
+            if (op == Op::Mad && all_const(args[2], 0)) {
+                out = op2(Op::Mul, widen(args[0]), widen(args[1]));
+                return true;
+            }
         }
         if (op == Op::Add) {
-            if (is_const(a, 0)) return *out = b, true;
-            if (is_const(b, 0)) return *out = a, true;
+            for (int k = 0; k < 2; k++)
+                if (all_const(args[k], 0)) {
+                    out = widen(args[1 - k]);
+                    return true;
+                }
         }
         return false;
     }
@@ -955,7 +983,9 @@ struct Lower {
             in.nsrc = 1;
             in.src[0] = src_of(idx);
             Type et = t.element();
-            return numeric(et, std::vector<Comp>(comps_of(add(in), 4).begin(), comps_of(add(in), 4).begin() + et.comps()));
+            std::vector<Comp> c = comps_of(add(in), 4);
+            c.resize(et.comps());
+            return numeric(et, c);
         }
         // Otherwise a chain of selects over all elements.
         Val r = element(base, 0);
@@ -1322,8 +1352,8 @@ struct Lower {
             Type t3 = vec_type(Base::Float, 3);
             Val x = convert(fv(0), t3, p, false), y = convert(fv(1), t3, p, false);
             auto sw = [](const std::vector<Comp>& c, int i, int j, int k) { return std::vector<Comp>{c[i], c[j], c[k]}; };
-            std::vector<Comp> t = op2(Op::Mul, sw(x.comps, 1, 2, 0), sw(y.comps, 2, 0, 1));
-            return numeric(t3, op3(Op::Mad, sw(x.comps, 2, 0, 1), sw(y.comps, 1, 2, 0), neg(t)));
+            std::vector<Comp> t = op2(Op::Mul, sw(x.comps, 2, 0, 1), sw(y.comps, 1, 2, 0));
+            return numeric(t3, op3(Op::Mad, sw(x.comps, 1, 2, 0), sw(y.comps, 2, 0, 1), neg(t)));
         }
         if (n == "normalize") {
             need(1);
@@ -1560,6 +1590,46 @@ struct Lower {
         st.cont = select({c}, {then_st.cont}, {st.cont})[0];
     }
 
+    static bool same_val(const Val& a, const Val& b)
+    {
+        if (a.comps.size() != b.comps.size() || a.elems.size() != b.elems.size())
+            return false;
+        for (size_t k = 0; k < a.comps.size(); k++) {
+            const Comp &x = a.comps[k], &y = b.comps[k];
+            if (x.v != y.v || x.c != y.c || x.neg != y.neg || x.abs != y.abs)
+                return false;
+        }
+        for (size_t k = 0; k < a.elems.size(); k++)
+            if (!same_val(a.elems[k], b.elems[k]))
+                return false;
+        return true;
+    }
+
+    // The step of a loop runs for every path, so that its counter stays a constant
+    // and the loop unrolls; what a path that has left the loop sees afterwards is
+    // kept in `real`.
+    void step(const Expr* e, std::map<int, Val>& real)
+    {
+        Comp a = alive();
+        if (is_const(a, 1)) {
+            expr(e);
+            return;
+        }
+        std::vector<Val> pre = st.vars;
+        Comp saved_ret = st.ret, saved_brk = st.brk;
+        st.ret = st.brk = konst(1);
+        expr(e);
+        st.ret = saved_ret;
+        st.brk = saved_brk;
+        for (size_t id = 0; id < pre.size(); id++) {
+            if (same_val(pre[id], st.vars[id]))
+                continue;
+            auto it = real.find((int)id);
+            const Val& old = it != real.end() ? it->second : pre[id];
+            real[(int)id] = select_val(a, st.vars[id], old);
+        }
+    }
+
     void loop(const Stmt* s)
     {
         scopes.emplace_back();
@@ -1567,6 +1637,7 @@ struct Lower {
             stmt(s->body[0].get());
         Comp saved_brk = st.brk, saved_cont = st.cont;
         st.brk = konst(1);
+        std::map<int, Val> real;  // values after the loop of variables the step changes
         for (int n = 0;; n++) {
             if (dead())
                 break;
@@ -1587,10 +1658,13 @@ struct Lower {
             branch_pred = saved_pred;
             st.cont = konst(1);
             if (s->step && !dead())
-                expr(s->step.get());
+                step(s->step.get(), real);
         }
         st.brk = saved_brk;
         st.cont = saved_cont;
+        for (auto& kv : real)
+            if (kv.first < (int)st.vars.size())
+                st.vars[kv.first] = kv.second;
         scopes.pop_back();
     }
 
@@ -1719,6 +1793,7 @@ struct Lower {
         int index;
         IoSlot slot;
         slot.name = sem;
+        slot.pos = p;
         slot.width = t.comps();
         bool ok = parse_semantic(sem, &sn, &index);
         slot.index = index;
@@ -1728,7 +1803,7 @@ struct Lower {
             slot.misc = 1;
         } else {
             slot.usage = usage_of(sn);
-            if (!ok || slot.usage < 0 || (pixel && slot.usage == UsagePosition && sn != "POSITION"))
+            if (!ok || slot.usage < 0)
                 fatal(p, 4502, "invalid input semantic '%s'", sem);
         }
         for (const IoSlot& o : m.inputs)
