@@ -147,9 +147,18 @@ struct Gen {
 
     void assign_io()
     {
+        // Only inputs the program reads are declared, numbered in order.
+        std::vector<bool> read(m.inputs.size(), false);
+        for (size_t i = 0; i < m.code.size(); i++)
+            if (lv[i] && m.code[i].op == Op::Input)
+                read[m.code[i].a] = true;
         int n = 0;
-        for (const IoSlot& s : m.inputs)
-            in_reg.push_back(s.misc >= 0 ? s.misc : n++);
+        for (size_t k = 0; k < m.inputs.size(); k++) {
+            const IoSlot& s = m.inputs[k];
+            in_reg.push_back(!read[k] ? -1 : s.misc >= 0 ? s.misc : n++);
+            if (read[k] && m.pixel && s.misc < 0 && s.usage == UsagePosition)
+                diag.error(s.pos, 4502, "invalid ps_3_0 input semantic '%s'", s.name.c_str());
+        }
         // Vertex outputs: position first, in o0.
         out_reg.assign(m.outputs.size(), 0);
         int next = 0;
@@ -634,6 +643,8 @@ struct Gen {
                                          sm3::float_token(defs[k][3])});
         for (size_t k = 0; k < m.inputs.size(); k++) {
             const IoSlot& s = m.inputs[k];
+            if (in_reg[k] < 0)
+                continue;
             unsigned mask = m.pixel ? (1u << s.width) - 1 : unsigned(sm3::WRITE_ALL);
             if (s.misc == 0)
                 mask = sm3::WRITE_X | sm3::WRITE_Y;

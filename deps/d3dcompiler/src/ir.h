@@ -59,6 +59,7 @@ struct IoSlot {
     int misc = -1;       // pixel inputs: 0 VPOS, 1 VFACE
     int out_kind = 0;    // outputs: 0 o#, 1 oC#, 2 oDepth
     std::string name;    // semantic as written
+    SrcPos pos;
 };
 
 struct Global {
