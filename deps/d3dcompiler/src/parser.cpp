@@ -643,7 +643,7 @@ struct Parser {
         static const char* const ops[] = {"=", "+=", "-=", "*=", "/=", "%=", nullptr};
         for (int k = 0; ops[k]; k++)
             if (is(ops[k])) {
-                ExprP a = make_e(ExprKind::Assign, cur().pos, ops[k]);
+                ExprP a = make_e(ExprKind::Assign, lhs->pos, ops[k]);
                 i++;
                 a->args.push_back(std::move(lhs));
                 a->args.push_back(assign_expr());
@@ -657,7 +657,7 @@ struct Parser {
         ExprP c = binary(1);
         if (!is("?"))
             return c;
-        ExprP e = make_e(ExprKind::Cond, cur().pos);
+        ExprP e = make_e(ExprKind::Cond, c->pos);
         i++;
         e->args.push_back(std::move(c));
         e->args.push_back(assign_expr());
@@ -686,7 +686,7 @@ struct Parser {
             int p = prec(cur());
             if (!p || p < min_prec)
                 return a;
-            ExprP b = make_e(ExprKind::Binary, cur().pos, cur().text);
+            ExprP b = make_e(ExprKind::Binary, a->pos, cur().text);
             i++;
             b->args.push_back(std::move(a));
             b->args.push_back(binary(p + 1));
@@ -780,7 +780,7 @@ struct Parser {
         for (;;) {
             SrcPos pos = cur().pos;
             if (accept(".")) {
-                ExprP m = make_e(ExprKind::Member, pos, ident());
+                ExprP m = make_e(ExprKind::Member, e->pos, ident());
                 m->args.push_back(std::move(e));
                 e = std::move(m);
             } else if (accept("[")) {
