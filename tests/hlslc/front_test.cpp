@@ -1,5 +1,6 @@
 // front_test.cpp -- preprocessor, messages, register bindings and constant table of the compiler
 #include "disassemble.h"
+#include "corpus.h"
 #include "shader_util.h"
 
 #include <gtest/gtest.h>
@@ -326,5 +327,19 @@ TEST(HlslFront, GarbageGivesErrors)
         Compiled c = compile(in, "psh", kPs);
         EXPECT_FALSE(c.ok) << in;
         EXPECT_FALSE(c.messages.empty()) << in;
+    }
+}
+
+// The representative shaders compile for both stages with the game's flags and defines.
+TEST(HlslFront, CorpusCompiles)
+{
+    for (const hlsltest::CorpusShader& s : hlsltest::corpus()) {
+        ASSERT_FALSE(hlsltest::read_corpus_file(HLSLC_SHADER_DIR, s.file).empty()) << s.file;
+        for (int pixel = 0; pixel < 2; pixel++) {
+            Compiled c = hlsltest::compile_corpus(HLSLC_SHADER_DIR, s, pixel);
+            EXPECT_TRUE(c.ok) << s.file << (pixel ? " psh" : " vsh") << "\n" << c.messages;
+            std::string listing;
+            EXPECT_TRUE(sm3::disassemble(c.code.data(), c.code.size(), listing)) << s.file;
+        }
     }
 }

@@ -34,7 +34,8 @@ Compiled compile(const std::string& src, const char* entry, const char* profile,
     c.ok = r.ok;
     c.messages = r.messages;
     c.code.resize(r.code.size() / 4);
-    memcpy(c.code.data(), r.code.data(), c.code.size() * 4);
+    if (!c.code.empty())
+        memcpy(c.code.data(), r.code.data(), c.code.size() * 4);
     return c;
 }
 
