@@ -1,0 +1,50 @@
+// hmUtil.h -- small helpers shared by the terrain's sources: argument checks, ramp positions, circles.
+#pragma once
+#include <math.h>
+#include <stdint.h>
+#include <initializer_list>
+#include "misc/math3d.h"
+
+namespace HeightmapData
+{
+// True when no value is a NaN or an infinity.
+inline bool allFinite(std::initializer_list<float> values)
+{
+  for (float v : values)
+    if (!isfinite(v))
+      return false;
+  return true;
+}
+
+// Number of integers from lo to hi, both included, at most HMAP_SIZE: a longer run of cells
+// covers the world anyway, and visiting a cell twice would only repeat the work.
+inline int spanCount(int lo, int hi)
+{
+  int64_t n = int64_t(hi) - int64_t(lo) + 1;
+  return n <= 0 ? 0 : n > 256 ? 256 : int(n);
+}
+
+// Calls f(cx, cz, d2) for every grid point (cx, cz) whose squared distance d2 from (x, z) is
+// below r * r, rows z = ceil(z - r) .. floor(z + r) in order, each row x ascending, until f
+// returns false; returns false when f stopped it. Rows and columns are cut to the world's size.
+template <class F> bool forCirclePoints(float x, float z, float r, F f)
+{
+  int z0 = ceilInt(z - r), x0 = ceilInt(x - r);
+  int nz = spanCount(z0, floorInt(z + r)), nx = spanCount(x0, floorInt(x + r));
+  float r2 = r * r;
+  for (int i = 0; i < nz; i++)
+  {
+    int cz = z0 + i;
+    float dz = float(cz) - z;
+    for (int j = 0; j < nx; j++)
+    {
+      int cx = x0 + j;
+      float dx = float(cx) - x;
+      float d2 = dx * dx + dz * dz;
+      if (d2 < r2 && !f(cx, cz, d2))
+        return false;
+    }
+  }
+  return true;
+}
+}
