@@ -140,7 +140,7 @@ TEST_F(NoiseTest, NonFiniteInputsStayInsideTheTables)
     old_tiled_noise2(v, v, 16);
     tiled_noise2(v, 3, 16);
     float d[4];
-    int id[4];
+    int id[9];
     Point2 p[9];
     tiled_voronoi_noise2_near4(v, v, 8, d, id, p);
     tiled_voronoi_noise2_all9(v, 2, 40, p, id);

@@ -1,7 +1,12 @@
-// platform_test.cpp -- checksums of whole worlds, the same in the native and the Windows tree where
-// the terrain only does SSE arithmetic, and recorded per tree where it calls the C runtime's
-// sin, cos or pow (tiled_noise2's double sin and cos, erosion's random directions, the exponent
-// of flatten_circle). A changed constant means the world a seed makes has changed.
+// platform_test.cpp -- checksums of whole worlds: a seed must make the same world in the native
+// and the Windows tree.
+//
+// Most of the terrain is plain SSE arithmetic and gives the same bits by construction. Three
+// places call the C runtime instead: tiled_noise2's double sin and cos, the cosf and sinf of
+// erosion's random directions, and the powf of flatten_circle's exponent (and of the land
+// sound's distance). glibc and the Windows runtime under Wine gave the same bits for all of them
+// here, so each test below holds one constant for both trees; should a runtime round one of them
+// differently, its test names the function that made the worlds differ.
 #include "terrainTest.h"
 #include "hmErosion.h"
 #include "hmGen.h"
@@ -19,13 +24,6 @@ uint64_t worldHash()
   h = fnv(surface, sizeof(surface), h);
   return fnv(water, sizeof(water), h);
 }
-
-// The runtime library used for sin, cos and pow.
-#ifdef _WIN32
-const bool windows = true;
-#else
-const bool windows = false;
-#endif
 }
 
 TEST_F(PlatformTest, ArithmeticWorldIsTheSameEverywhere)
@@ -57,7 +55,7 @@ TEST_F(PlatformTest, SimplexNoiseGoesThroughSinAndCos)
   reseed_noise();
   addSimplexNoise(0, 10, 8, 4, 0.5f);
   genVoronoiFaults(4, 0, 3, 0.4f, 2, 2, 0.8f);
-  EXPECT_EQ(worldHash(), windows ? 17740007380428620523ull : 17740007380428620523ull);
+  EXPECT_EQ(worldHash(), 17740007380428620523ull);
 }
 
 TEST_F(PlatformTest, ErosionRandomDirectionsGoThroughCosAndSin)
@@ -69,7 +67,7 @@ TEST_F(PlatformTest, ErosionRandomDirectionsGoThroughCosAndSin)
   for (int i = 0; i < HMAP_CELLS; i++)
     hmap[i] = floorf(hmap[cellIndex(i & 0xf8, (i >> 8) & 0xf8)]); // level 8 by 8 plateaus
   genDropletErosion(3000, p);
-  EXPECT_EQ(worldHash(), windows ? 15602602074511119218ull : 15602602074511119218ull);
+  EXPECT_EQ(worldHash(), 15602602074511119218ull);
 }
 
 TEST_F(PlatformTest, FlattenExponentGoesThroughPow)
@@ -77,5 +75,5 @@ TEST_F(PlatformTest, FlattenExponentGoesThroughPow)
   game_rnd_seed = 2;
   makeFastNoise(hmap, 3, 0.5f);
   flatten_circle(50, 50, 30, 1, 0.8f, 2.5f);
-  EXPECT_EQ(worldHash(), windows ? 15148580029781273401ull : 15148580029781273401ull);
+  EXPECT_EQ(worldHash(), 15148580029781273401ull);
 }

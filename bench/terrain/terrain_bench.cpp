@@ -1,0 +1,87 @@
+// terrain_bench.cpp -- the water step and the morph (every update and frame), fast noise and erosion.
+#include "hmData.h"
+#include "hmErosion.h"
+#include "hmGen.h"
+#include "noise.h"
+#include "misc/rnd.h"
+#include <benchmark/benchmark.h>
+#include <stdio.h>
+
+using namespace HeightmapData;
+
+namespace
+{
+// A generated landscape with its low ground flooded, as the game runs it.
+void landscape()
+{
+  reset();
+  game_rnd_seed = 42;
+  reseed_noise();
+  makeFastNoise(hmap, 6, 0.55f);
+  recenterHt();
+  for (int i = 0; i < HMAP_CELLS; i++)
+    (&water[0][0])[i].depth = hmap[i] < 0 ? -hmap[i] : 0;
+}
+
+void BM_SimWater(benchmark::State &state)
+{
+  landscape();
+  for (auto _ : state)
+    simWater(0.05f);
+}
+BENCHMARK(BM_SimWater)->Unit(benchmark::kMicrosecond);
+
+void BM_MorphHmap(benchmark::State &state)
+{
+  landscape();
+  static float out[HMAP_CELLS];
+  for (int i = 0; i < HMAP_CELLS; i++)
+    target_hmap[i] = hmap[i] + float(i % 7);
+  for (auto _ : state)
+  {
+    morphHmap(0.05f, out);
+    benchmark::DoNotOptimize(out);
+  }
+}
+BENCHMARK(BM_MorphHmap)->Unit(benchmark::kMicrosecond);
+
+void BM_UpdateHmap(benchmark::State &state)
+{
+  landscape();
+  for (auto _ : state)
+  {
+    state.PauseTiming();
+    for (int i = 0; i < HMAP_CELLS; i++)
+      target_hmap[i] = hmap[i] + float(i % 7);
+    state.ResumeTiming();
+    updateHmap(0.05f);
+  }
+}
+BENCHMARK(BM_UpdateHmap)->Unit(benchmark::kMicrosecond);
+
+void BM_MakeFastNoise(benchmark::State &state)
+{
+  static float heights[HMAP_CELLS];
+  for (auto _ : state)
+  {
+    makeFastNoise(heights, 1, 0.5f);
+    benchmark::DoNotOptimize(heights);
+  }
+}
+BENCHMARK(BM_MakeFastNoise)->Unit(benchmark::kMicrosecond);
+
+void BM_DropletErosion92160(benchmark::State &state)
+{
+  for (auto _ : state)
+  {
+    state.PauseTiming();
+    landscape();
+    ErosionParams p;
+    ErosionParams::Reaction r = {_mm_setr_ps(-0.1f, 0.05f, 0, 0), {1, 0, 1, 0}};
+    p.reactions.append(r);
+    state.ResumeTiming();
+    genDropletErosion(92160, p);
+  }
+}
+BENCHMARK(BM_DropletErosion92160)->Unit(benchmark::kMillisecond)->Iterations(3);
+}
