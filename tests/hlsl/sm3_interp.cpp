@@ -91,6 +91,11 @@ bool decode(const Token *code, size_t count, Program &prog, std::string &err) {
         op == OP_SETP || op == OP_BREAKP)
       return err = what, false;
     if (tok & PREDICATED) return err = "predicated instruction", false;
+    if (!(info->shaders & (prog.type == VERTEX_SHADER ? IN_VS : IN_PS))) {
+      snprintf(what, sizeof what, "%s is not a %s_3_0 instruction", info->name,
+               prog.type == VERTEX_SHADER ? "vs" : "ps");
+      return err = what, false;
+    }
     Instr in;
     in.op = op;
     in.control = control_of(tok);
@@ -431,11 +436,11 @@ bool Runner::step(unsigned &pc) {
     case OP_M3x3: return matrix(3, 3);
     case OP_M3x2: return matrix(3, 2);
     case OP_MOVA:
-      // Round to nearest, as vs_2_0 and later define it.
-      if (prog.type != VERTEX_SHADER || in.dst.type != REG_ADDR) return fail("mova needs a0");
+      // Round to nearest; halves go to even, as Wine's Direct3D does.
+      if (in.dst.type != REG_ADDR) return fail("mova needs a0");
       if (!srcs(1)) return false;
       for (unsigned k = 0; k < 4; ++k)
-        if (in.dst.swz >> k & 1) a0[k] = int(floorf(a[k] + 0.5f));
+        if (in.dst.swz >> k & 1) a0[k] = int(nearbyintf(a[k]));
       return true;
     case OP_DEF:
       if (in.dst.type != REG_CONST || in.dst.num >= 256) return fail("bad def register");
@@ -452,7 +457,6 @@ bool Runner::step(unsigned &pc) {
     case OP_TEX: case OP_TEXLDL: case OP_TEXLDD:
       return sample(in, r) && write(in.dst, r);
     case OP_TEXKILL: {
-      if (prog.type != PIXEL_SHADER) return fail("texkill in a vertex shader");
       Param p = in.dst;
       p.swz = SWIZZLE_IDENTITY;
       if (!fetch(p, a)) return false;
@@ -461,7 +465,6 @@ bool Runner::step(unsigned &pc) {
       return true;
     }
     case OP_DSX: case OP_DSY:
-      if (prog.type != PIXEL_SHADER) return fail("derivative in a vertex shader");
       return derivative(pc - 1, in.op == OP_DSY, r) && (stopped || write(in.dst, r));
     case OP_IF: {
       if (in.src[0].type != REG_CONSTBOOL) return fail("if needs a boolean register");

@@ -45,7 +45,8 @@ void expect_vec(const Vec4 &got, const Vec4 &want, const char *what) {
 
 }  // namespace
 
-// r0 = op(c0, c1, c2) in a pixel shader, r0 starting at (9,9,9,9), written to oC0.
+// r0 = op(c0, c1, c2) in a pixel shader (vertex shader for vs-only instructions), r0 starting
+// at (9,9,9,9), written to oC0 (o0).
 // c0 = (1,-2,3,4) unless the case gives its own, c1 = (4,3,0.5,-1), c2 = (0.5,2,0,-6).
 TEST(Sm3Interp, Arithmetic) {
   const Vec4 standard = v4(1, -2, 3, 4);
@@ -90,21 +91,22 @@ TEST(Sm3Interp, Arithmetic) {
       {"dst", OP_DST, 2, v4(1, -6, 3, -1)},
   };
   for (const Case &c : cases) {
-    Asm a(PS_3_0);
+    bool ps = opcode_info(c.op)->shaders & IN_PS;
+    Asm a(ps ? PS_3_0 : VS_3_0);
     a.op(OP_MOV, {D(REG_TEMP, 0), S(REG_CONST, 3)});
     std::vector<Token> params{D(REG_TEMP, 0, c.mask)};
     for (unsigned k = 0; k < c.srcs; ++k)
       params.push_back(S(REG_CONST, k, k < c.swz.size() ? c.swz[k] : SWIZZLE_IDENTITY));
     a.code.push_back(instruction_token(c.op, unsigned(params.size())));
     a.code.insert(a.code.end(), params.begin(), params.end());
-    a.op(OP_MOV, {D(REG_COLOROUT, 0), S(REG_TEMP, 0)});
+    a.op(OP_MOV, {ps ? D(REG_COLOROUT, 0) : D(REG_OUTPUT, 0), S(REG_TEMP, 0)});
     Machine m;
     m.c[0] = c.c0;
     m.c[1] = v4(4, 3, 0.5f, -1);
     m.c[2] = v4(0.5f, 2, 0, -6);
     m.c[3] = v4(9, 9, 9, 9);
     ASSERT_TRUE(run(a.done(), m)) << c.name << ": " << m.error;
-    expect_vec(m.oC[0], c.want, c.name);
+    expect_vec(ps ? m.oC[0] : m.o[0], c.want, c.name);
   }
 }
 
@@ -249,7 +251,7 @@ TEST(Sm3Interp, MovaIndexesConstantsAndLoopIndexesOutputs) {
       .op(OP_MOV, {D(REG_OUTPUT, 0) | ADDR_RELATIVE, address_token(REG_LOOP), S(REG_LOOP, 0, X)})
       .op(OP_ENDLOOP, {});
   Machine m;
-  m.v[0] = v4(2.4f, -1.6f, 0, 0);  // rounds to 2 and -2
+  m.v[0] = v4(2.5f, -1.5f, 0, 0);  // halves round to even: 2 and -2
   m.c[12] = v4(12, 12, 12, 12);
   m.c[8] = v4(8, 8, 8, 8);
   ASSERT_TRUE(run(a.done(), m)) << m.error;
@@ -397,6 +399,8 @@ TEST(Sm3Interp, RefusesWhatItCannotRun) {
       {"vs_2_0", {version_token(VERTEX_SHADER, 2, 0), OP_END}, "not a vs_3_0 or ps_3_0 shader"},
       {"relative index", out_of_range, "register index out of range"},
       {"runaway", runaway, "step limit reached"},
+      {"cmp in a vertex shader", one(VS_3_0, OP_CMP, {D(REG_TEMP, 0), S(REG_CONST, 0), S(REG_CONST, 0), S(REG_CONST, 0)}), "cmp is not a vs_3_0 instruction"},
+      {"mova in a pixel shader", one(PS_3_0, OP_MOVA, {D(REG_ADDR, 0, WRITE_X), S(REG_CONST, 0, X)}), "mova is not a ps_3_0 instruction"},
       {"no sampler", one(PS_3_0, OP_TEX, {D(REG_TEMP, 0), S(REG_CONST, 0), S(REG_SAMPLER, 0)}), "shader samples but the machine has no sampler"},
   };
   for (const Case &c : cases) {

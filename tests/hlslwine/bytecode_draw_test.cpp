@@ -60,6 +60,7 @@ Asm pixel_shader() {
 struct Constants {
   std::vector<std::pair<unsigned, Vec4>> f;
   std::vector<std::pair<unsigned, std::array<int, 4>>> i;
+  std::vector<std::pair<unsigned, bool>> b = {};
 };
 
 class BytecodeDraw : public ::testing::Test {
@@ -79,6 +80,11 @@ class BytecodeDraw : public ::testing::Test {
     for (const auto &i : k.i)
       (vertex ? dev->SetVertexShaderConstantI(i.first, i.second.data(), 1)
               : dev->SetPixelShaderConstantI(i.first, i.second.data(), 1));
+    for (const auto &b : k.b) {
+      BOOL value = b.second;
+      (vertex ? dev->SetVertexShaderConstantB(b.first, &value, 1)
+              : dev->SetPixelShaderConstantB(b.first, &value, 1));
+    }
   }
 
   // Draws and checks every pixel of every target against the interpreter running `ps` with
@@ -104,6 +110,7 @@ class BytecodeDraw : public ::testing::Test {
         m.vpos = Vec4{float(x), float(y), 0, 0};
         for (const auto &f : pk.f) m.c[f.first] = f.second;
         for (const auto &i : pk.i) memcpy(m.i[i.first], i.second.data(), 16);
+        for (const auto &b : pk.b) m.b[b.first] = b.second;
         ASSERT_TRUE(run(ps, m)) << m.error;
         for (unsigned t = 0; t < targets; ++t) {
           Vec4 want = m.killed ? Vec4{0, 0, 1, 1} : m.oC[t];
@@ -323,4 +330,84 @@ TEST_F(BytecodeDraw, VertexShaderAddressingAndTexldl) {
       EXPECT_EQ(out[t][p].b, want[t].z) << "target " << t;
       EXPECT_EQ(out[t][p].a, want[t].w) << "target " << t;
     }
+}
+
+// Nested loops (the inner aL from 5 by 2, the outer one back afterwards), a dynamic break
+// inside if_gt, a boolean branch and vFace of the front-facing quad.
+TEST_F(BytecodeDraw, NestedLoopsBreakInsideIfBooleansAndFace) {
+  Asm a = pixel_shader();
+  a.op(OP_DCL, {dcl_usage_token(USAGE_POSITION), D(REG_MISCTYPE, MISC_FACE)})
+      .op(OP_DEFI, {D(REG_CONSTINT, 0), 3, 0, 1, 0})
+      .op(OP_DEFI, {D(REG_CONSTINT, 1), 2, 5, 2, 0})
+      .op(OP_MOV, {D(REG_TEMP, 0), S(REG_CONST, 0)})
+      .op(OP_LOOP, {S(REG_LOOP, 0), S(REG_CONSTINT, 0)})
+      .op(OP_LOOP, {S(REG_LOOP, 0), S(REG_CONSTINT, 1)})
+      .op(OP_ADD, {D(REG_TEMP, 0, WRITE_X), S(REG_TEMP, 0, X), S(REG_CONST, 0, X) | ADDR_RELATIVE, address_token(REG_LOOP)})
+      .op(OP_ENDLOOP, {})
+      .op(OP_ADD, {D(REG_TEMP, 0, WRITE_Y), S(REG_TEMP, 0, Y), S(REG_CONST, 10, X) | ADDR_RELATIVE, address_token(REG_LOOP)})
+      .op(OP_IFC, {S(REG_INPUT, 0, X), S(REG_CONST, 1, X)}, CMP_GT)
+      .op(OP_BREAK, {})
+      .op(OP_ENDIF, {})
+      .op(OP_ENDLOOP, {})
+      .op(OP_IF, {S(REG_CONSTBOOL, 2)})
+      .op(OP_MOV, {D(REG_TEMP, 0, WRITE_Z), S(REG_CONST, 2, X)})
+      .op(OP_ELSE, {})
+      .op(OP_MOV, {D(REG_TEMP, 0, WRITE_Z), S(REG_CONST, 2, Y)})
+      .op(OP_ENDIF, {})
+      .op(OP_MOV, {D(REG_TEMP, 0, WRITE_W), S(REG_MISCTYPE, MISC_FACE, X)})
+      .op(OP_MOV, {D(REG_COLOROUT, 0), S(REG_TEMP, 0)});
+  std::vector<Token> ps = a.done();
+  for (bool b2 : {false, true}) {
+    std::vector<Pixel> out[1];
+    draw_and_compare(ps, 1,
+                     {{{0, {0, 0, 0, 0}}, {1, {0.5f, 0, 0, 0}}, {2, {-8, 8, 0, 0}}, {5, {1, 0, 0, 0}},
+                       {7, {2, 0, 0, 0}}, {10, {10, 0, 0, 0}}, {11, {20, 0, 0, 0}}, {12, {40, 0, 0, 0}}},
+                      {},
+                      {{2, b2}}},
+                     out);
+    EXPECT_EQ(out[0][0].r, 9);          // three outer passes of 1 + 2
+    EXPECT_EQ(out[0][0].g, 70);
+    EXPECT_EQ(out[0][W - 1].g, 10);     // broke out after the first pass
+    EXPECT_EQ(out[0][0].b, b2 ? -8 : 8);
+  }
+}
+
+// A vertex shader loop writes o[aL + 1] for aL = 0, 1, 2; the pixel shader shows all three.
+TEST_F(BytecodeDraw, VertexLoopWritesOutputsByIndex) {
+  std::vector<Token> vs = Asm(VS_3_0)
+      .op(OP_DCL, {dcl_usage_token(USAGE_POSITION), D(REG_INPUT, 0)})
+      .op(OP_DCL, {dcl_usage_token(USAGE_POSITION), D(REG_OUTPUT, 0)})
+      .op(OP_DCL, {dcl_usage_token(USAGE_TEXCOORD, 0), D(REG_OUTPUT, 1)})
+      .op(OP_DCL, {dcl_usage_token(USAGE_TEXCOORD, 1), D(REG_OUTPUT, 2)})
+      .op(OP_DCL, {dcl_usage_token(USAGE_TEXCOORD, 2), D(REG_OUTPUT, 3)})
+      .op(OP_DEFI, {D(REG_CONSTINT, 0), 3, 0, 1, 0})
+      .op(OP_MOV, {D(REG_OUTPUT, 0), S(REG_INPUT, 0)})
+      .op(OP_LOOP, {S(REG_LOOP, 0), S(REG_CONSTINT, 0)})
+      .op(OP_MOV, {D(REG_OUTPUT, 1) | ADDR_RELATIVE, address_token(REG_LOOP), S(REG_CONST, 10) | ADDR_RELATIVE, address_token(REG_LOOP)})
+      .op(OP_ENDLOOP, {})
+      .done();
+  std::vector<Token> ps = Asm(PS_3_0)
+      .op(OP_DCL, {dcl_usage_token(USAGE_TEXCOORD, 0), D(REG_INPUT, 0)})
+      .op(OP_DCL, {dcl_usage_token(USAGE_TEXCOORD, 1), D(REG_INPUT, 1)})
+      .op(OP_DCL, {dcl_usage_token(USAGE_TEXCOORD, 2), D(REG_INPUT, 2)})
+      .op(OP_MOV, {D(REG_COLOROUT, 0), S(REG_INPUT, 0)})
+      .op(OP_MOV, {D(REG_COLOROUT, 1), S(REG_INPUT, 1)})
+      .op(OP_MOV, {D(REG_COLOROUT, 2), S(REG_INPUT, 2)})
+      .done();
+  Constants vk{{{10, {1, -1, 0.5f, 2}}, {11, {3, 4, -5, 6}}, {12, {70, 80, 90, -100}}}, {}};
+  set(harness->device(), true, vk);
+  std::vector<Pixel> out[3];
+  std::string error;
+  ASSERT_TRUE(harness->draw(vs, ps, 3, out, error, CLEAR)) << error;
+  Machine m;
+  for (const auto &f : vk.f) m.c[f.first] = f.second;
+  ASSERT_TRUE(run(vs, m)) << m.error;
+  for (unsigned t = 0; t < 3; ++t) {
+    const Pixel &got = out[t][H / 2 * W + W / 2];
+    EXPECT_EQ(got.r, m.o[t + 1].x) << "target " << t;
+    EXPECT_EQ(got.g, m.o[t + 1].y) << "target " << t;
+    EXPECT_EQ(got.b, m.o[t + 1].z) << "target " << t;
+    EXPECT_EQ(got.a, m.o[t + 1].w) << "target " << t;
+  }
+  EXPECT_EQ(out[2][0].a, -100);
 }
