@@ -7,6 +7,7 @@
 #include "sm3_interp.h"
 
 #include <math.h>
+#include <memory>
 #include <stdio.h>
 
 namespace sm3 {
@@ -36,6 +37,7 @@ struct Instr {
 struct Program {
   ShaderType type;
   std::vector<Instr> code;
+  bool derivatives = false;  // has dsx or dsy
 };
 
 struct Reader {
@@ -117,6 +119,7 @@ bool decode(const Token *code, size_t count, Program &prog, std::string &err) {
     if (r.t != r.end) return err = std::string("wrong length of ") + info->name, false;
     pos += 1 + len;
     if (op == OP_DCL) continue;
+    if (op == OP_DSX || op == OP_DSY) prog.derivatives = true;
     unsigned here = unsigned(prog.code.size());
     switch (op) {
       case OP_IF: case OP_IFC: case OP_LOOP: case OP_REP:
@@ -181,7 +184,7 @@ struct LoopFrame {
 struct Runner {
   const Program &prog;
   Machine &m;
-  const Machine &initial;  // the machine as run() got it, for the neighbour pixel of dsx/dsy
+  const Machine *initial;  // the machine as run() got it, for the neighbour pixel of dsx/dsy
   unsigned &steps;         // shared with the neighbour runs, so their work counts too
   int a0[4] = {};
   int aL = 0;
@@ -191,7 +194,7 @@ struct Runner {
   bool stopped = false;
   Vec4 captured;
 
-  Runner(const Program &p, Machine &mach, const Machine &init, unsigned &step_count)
+  Runner(const Program &p, Machine &mach, const Machine *init, unsigned &step_count)
       : prog(p), m(mach), initial(init), steps(step_count), visits(p.code.size()) {}
 
   bool fail(const std::string &why) {
@@ -322,12 +325,12 @@ struct Runner {
       stopped = true;
       return true;
     }
-    Machine next = initial;
+    Machine next = *initial;
     for (unsigned k = 0; k < 16; ++k)
-      for (unsigned j = 0; j < 4; ++j) next.v[k][j] += (along_y ? initial.v_ddy : initial.v_ddx)[k][j];
+      for (unsigned j = 0; j < 4; ++j) next.v[k][j] += (along_y ? initial->v_ddy : initial->v_ddx)[k][j];
     (along_y ? next.vpos.y : next.vpos.x) += 1;
     Machine start = next;
-    Runner neighbour(prog, next, start, steps);
+    Runner neighbour(prog, next, &start, steps);
     neighbour.stop_pc = pc;
     neighbour.stop_visit = visit;
     neighbour.exec();
@@ -538,11 +541,18 @@ int find_dcl(const std::vector<Token> &code, bool output, Usage usage, unsigned 
 
 bool run(const Token *code, size_t count, Machine &m) {
   m.error.clear();
+  for (Vec4 &r : m.r) r = Vec4{};
+  for (Vec4 &o : m.o) o = Vec4{};
+  for (Vec4 &o : m.oC) o = Vec4{};
+  m.oDepth = 0;
+  m.killed = false;
   Program prog;
   if (!decode(code, count, prog, m.error)) return false;
-  Machine initial = m;
+  // Only shaders with derivatives need the starting state kept.
+  std::unique_ptr<Machine> initial;
+  if (prog.derivatives) initial.reset(new Machine(m));
   m.steps = 0;
-  Runner runner(prog, m, initial, m.steps);
+  Runner runner(prog, m, initial.get(), m.steps);
   return runner.exec();
 }
 

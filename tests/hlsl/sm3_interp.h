@@ -52,7 +52,8 @@ struct Machine {
   std::string error;   // why run() failed
 };
 
-// Runs the shader to its end (or texkill). False, with m.error set, for bytecode it cannot run.
+// Runs the shader to its end (or texkill), first clearing the results and temporaries, so one
+// machine serves pixel after pixel. False, with m.error set, for bytecode it cannot run.
 bool run(const Token *code, size_t count, Machine &m);
 inline bool run(const std::vector<Token> &code, Machine &m) { return run(code.data(), code.size(), m); }
 

@@ -303,15 +303,16 @@ TEST(Sm3Interp, TexkillStopsThePixel) {
     Vec4 v0;
     bool killed;
   } cases[] = {{v4(0, 1, 2, -1), false}, {v4(0, -0.01f, 2, 1), true}};
-  for (const Case &c : cases) {
-    Machine m;
-    m.v[0] = c.v0;
-    m.c[1] = v4(1, 1, 1, 1);
-    m.c[2] = v4(2, 2, 2, 2);
-    ASSERT_TRUE(run(code, m)) << m.error;
-    EXPECT_EQ(m.killed, c.killed);
-    EXPECT_EQ(m.oC[0].x, c.killed ? 1 : 2);
-  }
+  Machine m;  // one machine for every pixel: a killed pixel must not stop the next
+  m.c[1] = v4(1, 1, 1, 1);
+  m.c[2] = v4(2, 2, 2, 2);
+  for (int pass = 0; pass < 2; ++pass)
+    for (const Case &c : cases) {
+      m.v[0] = c.v0;
+      ASSERT_TRUE(run(code, m)) << m.error;
+      EXPECT_EQ(m.killed, c.killed);
+      EXPECT_EQ(m.oC[0].x, c.killed ? 1 : 2);
+    }
 }
 
 // d/dx of v0*v0 + vPos.y through the neighbour pixel: (x+h)^2 - x^2 with h = 0.5 and x = 3;

@@ -187,3 +187,24 @@ TEST_F(CompiledDraw, ClipTexturesAndDynamicIndex) {
       for (unsigned t = 0; t < 3; ++t) expect_pixel(out[t][y * W + x], kept ? want[t] : cleared, t, x, y);
     }
 }
+
+// The DLL's D3DDisassemble lists what D3DCompile produced, ending with the slot count.
+TEST(CompiledListing, DisassembleThroughTheDll) {
+  std::string errors;
+  std::vector<sm3::Token> ps = compile(
+      "sampler2D tex : register(s0);\n"
+      "float4 main(float2 uv : TEXCOORD0) : COLOR0 { return tex2D(tex, uv) * 2; }\n",
+      "ps_3_0", errors);
+  ASSERT_FALSE(ps.empty()) << errors;
+  ID3DBlob *listing = nullptr;
+  ASSERT_TRUE(SUCCEEDED(D3DDisassemble(ps.data(), ps.size() * 4, 0, nullptr, &listing)));
+  std::string text(static_cast<const char *>(listing->GetBufferPointer()), listing->GetBufferSize());
+  listing->Release();
+  while (!text.empty() && text.back() == '\0') text.pop_back();
+  EXPECT_NE(text.find("    ps_3_0\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("    dcl_2d s0\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("texld"), std::string::npos) << text;
+  size_t last = text.rfind("// approximately ");
+  ASSERT_NE(last, std::string::npos) << text;
+  EXPECT_NE(text.find(" instruction slots used", last), std::string::npos) << text;
+}
