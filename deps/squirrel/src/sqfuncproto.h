@@ -1,0 +1,37 @@
+// sqfuncproto.h -- compiled functions: bytecode, literals, nested prototypes and debug records.
+#ifndef SQFUNCPROTO_H
+#define SQFUNCPROTO_H
+#include "sqopcodes.h"
+#include "sqstring.h"
+
+struct SQOuterInfo {
+  SQObjectPtr name;
+  SQInteger src;     // register of the enclosing function, or its outer index
+  bool fromOuter;    // src is an outer of the enclosing function
+};
+struct SQLocalVarInfo {
+  SQObjectPtr name;
+  SQInteger reg, startOp, endOp;  // live for instructions [startOp, endOp)
+};
+struct SQLineInfo {
+  SQInteger line, op;
+};
+
+// Immutable once built; holds no references that could form a cycle.
+struct SQFunctionProto : SQRefCounted {
+  SQObjectPtr _name, _sourcename;
+  SQVec<SQInstruction> _code;
+  SQVec<SQObjectPtr> _literals;
+  SQVec<SQObjectPtr> _functions;
+  SQVec<SQOuterInfo> _outers;
+  SQVec<SQLocalVarInfo> _locals;
+  SQVec<SQLineInfo> _lines;
+  SQVec<SQInteger> _defaultparams;  // registers holding default values when the closure is made
+  SQInteger _nparams = 1;  // including 'this'
+  SQInteger _stacksize = 2;
+  bool _varparams = false, _generator = false;
+  SQFunctionProto() : SQRefCounted(OT_FUNCPROTO) {}
+  SQInteger lineOf(SQInteger op) const;
+};
+
+#endif

@@ -1,0 +1,28 @@
+// sqstring.h -- interned immutable 8-bit strings with cached hashes.
+#ifndef SQSTRING_H
+#define SQSTRING_H
+#include "sqobject.h"
+
+struct SQString : SQRefCounted {
+  SQSharedState *_ss;
+  SQString *_chain;  // next string in the same intern bucket
+  SQInteger _len;
+  SQHash _hash;
+  SQChar _val[1];  // _len characters and a terminating zero
+  SQString() : SQRefCounted(OT_STRING) {}
+};
+
+// The one string with these bytes (len < 0: up to the zero).
+SQString *sq_string(SQSharedState *ss, const SQChar *s, SQInteger len = -1);
+SQHash sq_hashstring(const SQChar *s, SQInteger len);
+
+// Intern table: every live string is in exactly one bucket, found by hash & (size - 1).
+struct SQStringTable {
+  SQString **_buckets = nullptr;
+  SQUnsignedInteger _size = 0, _count = 0;
+  void init();
+  void finish();
+  void remove(SQString *s);
+};
+
+#endif

@@ -1,0 +1,1661 @@
+// sqvm.cpp -- the interpreter: call frames, the instruction loop, errors and traps.
+// Invariants: a script frame owns registers [base, base + stacksize) and the caller keeps the
+// called closure at base - 1, so the frame's closure stays alive while it runs; every register
+// at or above _top is null. Script errors travel as SQScriptError from the raising point to the
+// execute() that owns the nearest trap; any other C++ exception passes through and every
+// execute()/call on the way restores frames, top, traps and the native-call depth.
+#include "sqvm.h"
+#include <math.h>
+#include <stdarg.h>
+#include <stdio.h>
+
+// ---- stack ----
+
+void SQVM::growStack(SQInteger needed) {
+  if (needed > SQ_MAX_STACK) sq_raisef(this, "stack overflow");
+  SQInteger n = _stacksize ? _stacksize : 64;
+  while (n < needed) n *= 2;
+  SQObjectPtr *ns = (SQObjectPtr *)sq_alloc(n * sizeof(SQObjectPtr));
+  if (_stack) memcpy((void *)ns, (void *)_stack, _stacksize * sizeof(SQObjectPtr));  // values move as-is
+  for (SQInteger i = _stacksize; i < n; i++) new (&ns[i]) SQObjectPtr();
+  if (_stack) sq_dealloc(_stack, _stacksize * sizeof(SQObjectPtr));
+  _stack = ns;
+  _stacksize = n;
+}
+
+static SQObjectPtr g_nullslot;
+
+SQObjectPtr &SQVM::stackAt(SQInteger idx) {
+  SQInteger abs = idx >= 0 ? _stackbase + idx - 1 : _top + idx;
+  if (abs < _stackbase || abs >= _top) {
+    g_nullslot.null();
+    return g_nullslot;  // reads outside the frame give null
+  }
+  return _stack[abs];
+}
+
+// ---- errors ----
+
+void sq_raise(SQVM *v, const SQObject &err) {
+  v->_lasterror = err;
+  v->_errorReported = false;
+  throw SQScriptError();
+}
+
+void sq_raisef(SQVM *v, const char *fmt, ...) {
+  char buf[512];
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(buf, sizeof(buf), fmt, ap);
+  va_end(ap);
+  SQObjectPtr s(OT_STRING, sq_string(v->_ss, buf));
+  sq_raise(v, s);
+}
+
+SQString *sq_printstring(SQVM *v, const SQObject &o) {
+  char buf[64];
+  switch (o._type) {
+    case OT_STRING: return o._unVal.pString;
+    case OT_INTEGER: snprintf(buf, sizeof(buf), "%d", o._unVal.nInteger); break;
+    case OT_FLOAT: snprintf(buf, sizeof(buf), "%g", (double)o._unVal.fFloat); break;
+    case OT_BOOL: return sq_string(v->_ss, o._unVal.nInteger ? "true" : "false");
+    case OT_NULL: return sq_string(v->_ss, "null");
+    default: snprintf(buf, sizeof(buf), "(%s : 0x%p)", sq_typename(o._type), o._unVal.pUserPointer); break;
+  }
+  return sq_string(v->_ss, buf);
+}
+
+void sq_raise_idx(SQVM *v, const SQObject &key) {
+  SQObjectPtr ks(OT_STRING, sq_printstring(v, key));
+  sq_raisef(v, "the index '%s' does not exist", _string(ks)->_val);
+}
+
+static const char *tname(const SQObject &o) { return sq_typename(o._type); }
+
+// Float to integer as the x86 conversion does: out of range and NaN give INT_MIN.
+static inline SQInteger f2i(SQFloat f) {
+  if (!(f > -2147483904.0f && f < 2147483648.0f)) return (SQInteger)0x80000000u;
+  return (SQInteger)f;
+}
+
+// ---- saved machine state for unwinding ----
+
+struct SQSaved {
+  SQInteger ncalls, top, stackbase, nnative, ntraps;
+};
+static inline SQSaved save(SQVM *v) {
+  return SQSaved{(SQInteger)v->_calls.size(), v->_top, v->_stackbase, v->_nnativecalls, (SQInteger)v->_traps.size()};
+}
+
+static void popFrame(SQVM *v) {
+  SQCallInfo &ci = v->_calls.back();
+  sq_vm_closeouters(v, ci.base);
+  if (ci.generator) ci.generator->_state = GEN_DEAD;
+  v->_calls.pop_back();
+}
+
+static void restore(SQVM *v, const SQSaved &s) {
+  while ((SQInteger)v->_calls.size() > s.ncalls) popFrame(v);
+  while ((SQInteger)v->_traps.size() > s.ntraps) v->_traps.pop_back();
+  sq_vm_closeouters(v, s.top);
+  for (SQInteger i = s.top; i < v->_top && i < v->_stacksize; i++) v->_stack[i].null();
+  v->_top = s.top;
+  v->_stackbase = v->_calls.empty() ? 0 : v->_calls.back().base;
+  v->_nnativecalls = s.nnative;
+}
+
+// Restores the native-call depth however the scope is left.
+struct NativeDepth {
+  SQVM *v;
+  SQInteger saved;
+  explicit NativeDepth(SQVM *vm) : v(vm), saved(vm->_nnativecalls) {
+    if (saved + 1 > SQ_MAX_NATIVE_CALLS) sq_raisef(v, "Native stack overflow");
+    v->_nnativecalls++;
+  }
+  ~NativeDepth() { v->_nnativecalls = saved; }
+};
+
+// Clears registers of a finished frame down to newtop.
+static inline void clearTo(SQVM *v, SQInteger newtop) {
+  for (SQInteger i = v->_top - 1; i >= newtop; i--) v->_stack[i].null();
+  v->_top = newtop;
+}
+
+// ---- outers ----
+
+static SQOuter *findOuter(SQVM *v, SQInteger idx) {
+  SQOuter **pp = &v->_openouters;
+  while (*pp && (*pp)->_idx > idx) pp = &(*pp)->_next;
+  if (*pp && (*pp)->_idx == idx) return *pp;
+  SQOuter *o = sq_new<SQOuter>();
+  o->_vm = v;
+  o->_idx = idx;
+  o->_next = *pp;
+  *pp = o;
+  sq_gc_link(v->_ss, o);
+  return o;
+}
+
+void sq_vm_closeouters(SQVM *v, SQInteger fromIdx) {
+  while (v->_openouters && v->_openouters->_idx >= fromIdx) {
+    SQOuter *o = v->_openouters;
+    v->_openouters = o->_next;
+    o->_value = v->_stack[o->_idx];
+    o->_vm = nullptr;
+    o->_next = nullptr;
+  }
+}
+
+// ---- metamethods and delegation ----
+
+static bool getDelegateMM(SQVM *v, SQTable *del, SQMetaMethod mm, SQObjectPtr &out) {
+  const SQObject &name = v->_ss->_metamethodnames[mm];
+  for (int depth = 0; del && depth < 64; depth++, del = del->_delegate) {
+    SQTable::Node *n = del->findString(_string(name));
+    if (n) {
+      out = n->val;
+      return true;
+    }
+  }
+  return false;
+}
+
+static bool getMetaMethod(SQVM *v, const SQObject &o, SQMetaMethod mm, SQObjectPtr &out) {
+  switch (o._type) {
+    case OT_TABLE: return _table(o)->_delegate && getDelegateMM(v, _table(o)->_delegate, mm, out);
+    case OT_USERDATA: return _userdata(o)->_delegate && getDelegateMM(v, _userdata(o)->_delegate, mm, out);
+    case OT_INSTANCE: {
+      const SQObjectPtr &m = _instance(o)->_class->_metamethods[mm];
+      if (m._type == OT_NULL) return false;
+      out = m;
+      return true;
+    }
+    default: return false;
+  }
+}
+
+// Calls fn with this and up to two arguments from native code; raises on error.
+static void callMM(SQVM *v, const SQObject &fn, const SQObject &self, const SQObject *a1, const SQObject *a2,
+                   SQObjectPtr &result) {
+  SQObject args[3];
+  args[0] = self;
+  SQInteger n = 1;
+  if (a1) args[n++] = *a1;
+  if (a2) args[n++] = *a2;
+  sq_vm_invoke(v, fn, args, n, result);
+}
+
+void sq_vm_invoke(SQVM *v, const SQObject &fn, const SQObject *args, SQInteger nargs, SQObjectPtr &result) {
+  SQInteger func = v->_top;
+  v->ensure(nargs + 1);
+  v->_stack[v->_top++] = fn;
+  for (SQInteger i = 0; i < nargs; i++) v->_stack[v->_top++] = args[i];
+  sq_vm_callraise(v, func, nargs, result);
+}
+
+bool sq_vm_getdelegatedefault(SQVM *v, const SQObject &self, const SQObject &key, SQObjectPtr &dest) {
+  SQSharedState *ss = v->_ss;
+  const SQObjectPtr *del;
+  switch (self._type) {
+    case OT_TABLE: del = &ss->_table_delegate; break;
+    case OT_ARRAY: del = &ss->_array_delegate; break;
+    case OT_STRING: del = &ss->_string_delegate; break;
+    case OT_INTEGER: case OT_FLOAT: case OT_BOOL: del = &ss->_number_delegate; break;
+    case OT_CLOSURE: case OT_NATIVECLOSURE: del = &ss->_closure_delegate; break;
+    case OT_GENERATOR: del = &ss->_generator_delegate; break;
+    case OT_THREAD: del = &ss->_thread_delegate; break;
+    case OT_CLASS: del = &ss->_class_delegate; break;
+    case OT_INSTANCE: del = &ss->_instance_delegate; break;
+    case OT_WEAKREF: del = &ss->_weakref_delegate; break;
+    default: return false;
+  }
+  if (del->_type != OT_TABLE) return false;
+  return _table(*del)->get(key, dest);
+}
+
+// Lookup through delegates and _get. Returns false when missing (raise: error instead).
+bool sq_vm_get(SQVM *v, const SQObject &self, const SQObject &key, SQObjectPtr &dest, bool raw, bool raise) {
+  switch (self._type) {
+    case OT_TABLE: {
+      SQTable::Node *n = _table(self)->find(key);
+      if (n) {
+        dest = n->val;
+        return true;
+      }
+      if (!raw) {
+        SQTable *del = _table(self)->_delegate;
+        for (int depth = 0; del && depth < 64; depth++) {
+          SQTable::Node *dn = del->find(key);
+          if (dn) {
+            dest = dn->val;
+            return true;
+          }
+          SQTable::Node *g = del->findString(_string(v->_ss->_metamethodnames[MT_GET]));
+          if (g && (g->val._type == OT_CLOSURE || g->val._type == OT_NATIVECLOSURE)) {
+            SQObjectPtr fn = g->val, s(self), k(key);
+            callMM(v, fn, s, &k, nullptr, dest);
+            return true;
+          }
+          del = del->_delegate;
+        }
+      }
+      break;
+    }
+    case OT_ARRAY:
+      if (key._type & SQOBJECT_NUMERIC) {
+        if (_array(self)->get(sq_tointeger(key), dest)) return true;
+        if (raise) sq_raise_idx(v, key);
+        return false;
+      }
+      break;
+    case OT_STRING:
+      if (key._type & SQOBJECT_NUMERIC) {
+        SQInteger i = sq_tointeger(key);
+        if (i >= 0 && i < _string(self)->_len) {
+          dest = SQObjectPtr((SQInteger)(unsigned char)_string(self)->_val[i]);
+          return true;
+        }
+        if (raise) sq_raise_idx(v, key);
+        return false;
+      }
+      break;
+    case OT_INSTANCE:
+      if (_instance(self)->get(key, dest)) return true;
+      if (!raw) {
+        const SQObjectPtr &g = _instance(self)->_class->_metamethods[MT_GET];
+        if (g._type != OT_NULL) {
+          SQObjectPtr fn = g, s(self), k(key);
+          callMM(v, fn, s, &k, nullptr, dest);
+          return true;
+        }
+      }
+      break;
+    case OT_CLASS:
+      if (_class(self)->get(key, dest)) return true;
+      break;
+    case OT_USERDATA:
+      if (!raw && _userdata(self)->_delegate) {
+        SQObjectPtr d(OT_TABLE, _userdata(self)->_delegate);
+        if (sq_vm_get(v, d, key, dest, false, false)) return true;
+        SQObjectPtr g;
+        if (getDelegateMM(v, _userdata(self)->_delegate, MT_GET, g)) {
+          SQObjectPtr s(self), k(key);
+          callMM(v, g, s, &k, nullptr, dest);
+          return true;
+        }
+      }
+      break;
+    default:
+      break;
+  }
+  if (!raw && sq_vm_getdelegatedefault(v, self, key, dest)) return true;
+  if (raise) sq_raise_idx(v, key);
+  return false;
+}
+
+bool sq_vm_set(SQVM *v, const SQObject &self, const SQObject &key, const SQObject &val, bool raw, bool raise) {
+  switch (self._type) {
+    case OT_TABLE: {
+      if (_table(self)->set(key, val)) return true;
+      if (!raw) {
+        SQObjectPtr fn;
+        if (_table(self)->_delegate && getDelegateMM(v, _table(self)->_delegate, MT_SET, fn)) {
+          SQObjectPtr s(self), k(key), vv(val), r;
+          callMM(v, fn, s, &k, &vv, r);
+          return true;
+        }
+      }
+      break;
+    }
+    case OT_ARRAY:
+      if (key._type & SQOBJECT_NUMERIC) {
+        if (_array(self)->set(sq_tointeger(key), val)) return true;
+        if (raise) sq_raise_idx(v, key);
+        return false;
+      }
+      break;
+    case OT_INSTANCE:
+      if (_instance(self)->set(key, val)) return true;
+      if (!raw) {
+        SQObjectPtr fn;
+        if (getMetaMethod(v, self, MT_SET, fn)) {
+          SQObjectPtr s(self), k(key), vv(val), r;
+          callMM(v, fn, s, &k, &vv, r);
+          return true;
+        }
+      }
+      break;
+    case OT_CLASS: {
+      SQObjectPtr cur;
+      if (_class(self)->get(key, cur)) {
+        _class(self)->newSlot(v->_ss, key, val, false);
+        return true;
+      }
+      break;
+    }
+    case OT_USERDATA: {
+      SQObjectPtr fn;
+      if (!raw && getMetaMethod(v, self, MT_SET, fn)) {
+        SQObjectPtr s(self), k(key), vv(val), r;
+        callMM(v, fn, s, &k, &vv, r);
+        return true;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  if (raise) sq_raise_idx(v, key);
+  return false;
+}
+
+void sq_vm_newslot(SQVM *v, const SQObject &self, const SQObject &key, const SQObject &val, bool isStatic, bool raw) {
+  if (key._type == OT_NULL) sq_raisef(v, "null cannot be used as index");
+  switch (self._type) {
+    case OT_TABLE: {
+      SQTable *t = _table(self);
+      if (!raw && t->_delegate && !t->find(key)) {
+        SQObjectPtr fn;
+        if (getDelegateMM(v, t->_delegate, MT_NEWSLOT, fn)) {
+          SQObjectPtr s(self), k(key), vv(val), r;
+          callMM(v, fn, s, &k, &vv, r);
+          return;
+        }
+      }
+      t->newSlot(key, val);
+      return;
+    }
+    case OT_CLASS:
+      if (!_class(self)->newSlot(v->_ss, key, val, isStatic)) {
+        if (_class(self)->_locked) sq_raisef(v, "trying to modify a class that has already been instantiated");
+        sq_raisef(v, "cannot add member");
+      }
+      return;
+    case OT_INSTANCE: {
+      SQObjectPtr fn;
+      if (!raw && getMetaMethod(v, self, MT_NEWSLOT, fn)) {
+        SQObjectPtr s(self), k(key), vv(val), r;
+        callMM(v, fn, s, &k, &vv, r);
+        return;
+      }
+      sq_raisef(v, "class instances do not support the new slot operator");
+    }
+    case OT_USERDATA: {
+      SQObjectPtr fn;
+      if (!raw && getMetaMethod(v, self, MT_NEWSLOT, fn)) {
+        SQObjectPtr s(self), k(key), vv(val), r;
+        callMM(v, fn, s, &k, &vv, r);
+        return;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  sq_raisef(v, "indexing %s with %s", tname(self), tname(key));
+}
+
+bool sq_vm_delete(SQVM *v, const SQObject &self, const SQObject &key, SQObjectPtr &removed, bool raw) {
+  switch (self._type) {
+    case OT_TABLE: {
+      SQTable::Node *n = _table(self)->find(key);
+      if (n) {
+        removed = n->val;
+        _table(self)->remove(key);
+        return true;
+      }
+      SQObjectPtr fn;
+      if (!raw && _table(self)->_delegate && getDelegateMM(v, _table(self)->_delegate, MT_DELSLOT, fn)) {
+        SQObjectPtr s(self), k(key);
+        callMM(v, fn, s, &k, nullptr, removed);
+        return true;
+      }
+      sq_raise_idx(v, key);
+    }
+    case OT_INSTANCE: case OT_USERDATA: {
+      SQObjectPtr fn;
+      if (!raw && getMetaMethod(v, self, MT_DELSLOT, fn)) {
+        SQObjectPtr s(self), k(key);
+        callMM(v, fn, s, &k, nullptr, removed);
+        return true;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  sq_raisef(v, "cannot delete a slot from %s", tname(self));
+}
+
+// ---- conversions and comparisons ----
+
+void sq_vm_tostring(SQVM *v, const SQObject &o, SQObjectPtr &res) {
+  if (o._type == OT_TABLE || o._type == OT_INSTANCE || o._type == OT_USERDATA) {
+    SQObjectPtr fn;
+    if (getMetaMethod(v, o, MT_TOSTRING, fn)) {
+      SQObjectPtr s(o);
+      callMM(v, fn, s, nullptr, nullptr, res);
+      if (res._type == OT_STRING) return;
+    }
+  }
+  res = SQObjectPtr(OT_STRING, sq_printstring(v, o));
+}
+
+void sq_vm_typeof(SQVM *v, const SQObject &o, SQObjectPtr &res) {
+  SQObjectPtr fn;
+  if ((o._type == OT_INSTANCE || o._type == OT_TABLE || o._type == OT_USERDATA) && getMetaMethod(v, o, MT_TYPEOF, fn)) {
+    SQObjectPtr s(o);
+    callMM(v, fn, s, nullptr, nullptr, res);
+    return;
+  }
+  res = SQObjectPtr(OT_STRING, sq_string(v->_ss, sq_typename(o._type)));
+}
+
+SQInteger sq_vm_compare(SQVM *v, const SQObject &a, const SQObject &b) {
+  if (a._type == OT_INTEGER && b._type == OT_INTEGER)
+    return a._unVal.nInteger < b._unVal.nInteger ? -1 : a._unVal.nInteger > b._unVal.nInteger ? 1 : 0;
+  if ((a._type & SQOBJECT_NUMERIC) && (b._type & SQOBJECT_NUMERIC)) {
+    SQFloat x = sq_tofloat(a), y = sq_tofloat(b);
+    return x < y ? -1 : x > y ? 1 : 0;
+  }
+  if (a._type == OT_STRING && b._type == OT_STRING) {
+    int r = strcmp(_string(a)->_val, _string(b)->_val);
+    return r < 0 ? -1 : r > 0 ? 1 : 0;
+  }
+  SQObjectPtr fn;
+  if (a._type == b._type && getMetaMethod(v, a, MT_CMP, fn)) {
+    SQObjectPtr s(a), o(b), r;
+    callMM(v, fn, s, &o, nullptr, r);
+    if (r._type != OT_INTEGER) sq_raisef(v, "_cmp must return an integer");
+    return r._unVal.nInteger;
+  }
+  if (a._type == b._type && a._type != OT_NULL && sq_rawequal(a, b)) return 0;
+  sq_raisef(v, "comparison between '%s' and '%s'", tname(a), tname(b));
+}
+
+bool sq_vm_equal(SQVM *, const SQObject &a, const SQObject &b) {
+  if (a._type == b._type) {
+    if (a._type == OT_FLOAT) return a._unVal.fFloat == b._unVal.fFloat;
+    if (a._type == OT_INTEGER || a._type == OT_BOOL) return a._unVal.nInteger == b._unVal.nInteger;
+    if (a._type == OT_NULL) return true;
+    return a._unVal.pUserPointer == b._unVal.pUserPointer;
+  }
+  if ((a._type & SQOBJECT_NUMERIC) && (b._type & SQOBJECT_NUMERIC)) return sq_tofloat(a) == sq_tofloat(b);
+  return false;
+}
+
+void sq_vm_clone(SQVM *v, const SQObject &o, SQObjectPtr &res) {
+  SQSharedState *ss = v->_ss;
+  switch (o._type) {
+    case OT_TABLE: {
+      res = SQObjectPtr(OT_TABLE, _table(o)->clone(ss));
+      SQObjectPtr fn;
+      if (getMetaMethod(v, res, MT_CLONED, fn)) {
+        SQObjectPtr r, orig(o);
+        callMM(v, fn, res, &orig, nullptr, r);
+      }
+      return;
+    }
+    case OT_ARRAY: res = SQObjectPtr(OT_ARRAY, _array(o)->clone(ss)); return;
+    case OT_INSTANCE: {
+      res = SQObjectPtr(OT_INSTANCE, _instance(o)->clone(ss));
+      SQObjectPtr fn;
+      if (getMetaMethod(v, res, MT_CLONED, fn)) {
+        SQObjectPtr r, orig(o);
+        callMM(v, fn, res, &orig, nullptr, r);
+      }
+      return;
+    }
+    case OT_CLOSURE: case OT_NATIVECLOSURE: case OT_CLASS: case OT_GENERATOR: case OT_THREAD: case OT_USERDATA:
+      sq_raisef(v, "cannot clone %s", tname(o));
+    default:
+      res = o;
+  }
+}
+
+// ---- arithmetic ----
+
+static void concat(SQVM *v, const SQObject &a, const SQObject &b, SQObjectPtr &res) {
+  SQObjectPtr sa, sb;
+  sq_vm_tostring(v, a, sa);
+  sq_vm_tostring(v, b, sb);
+  SQInteger la = _string(sa)->_len, lb = _string(sb)->_len;
+  if ((SQUnsignedInteger)la + (SQUnsignedInteger)lb > 0x3FFFFFFF) sq_raisef(v, "string too long");
+  SQInteger n = la + lb;
+  SQChar *buf = (SQChar *)sq_alloc(n + 1);
+  memcpy(buf, _string(sa)->_val, la);
+  memcpy(buf + la, _string(sb)->_val, lb);
+  SQString *s = sq_string(v->_ss, buf, n);
+  sq_dealloc(buf, n + 1);
+  res = SQObjectPtr(OT_STRING, s);
+}
+
+static const char opChars[] = {'+', '-', '*', '/', '%'};
+static const SQMetaMethod opMM[] = {MT_ADD, MT_SUB, MT_MUL, MT_DIV, MT_MODULO};
+
+// op: 0 add, 1 sub, 2 mul, 3 div, 4 mod.
+static void arithSlow(SQVM *v, int op, const SQObject &a, const SQObject &b, SQObjectPtr &res) {
+  if ((a._type & SQOBJECT_NUMERIC) && (b._type & SQOBJECT_NUMERIC)) {
+    if (a._type == OT_INTEGER && b._type == OT_INTEGER) {
+      SQInteger x = a._unVal.nInteger, y = b._unVal.nInteger;
+      SQUnsignedInteger ux = (SQUnsignedInteger)x, uy = (SQUnsignedInteger)y;
+      switch (op) {
+        case 0: res.setInteger((SQInteger)(ux + uy)); return;
+        case 1: res.setInteger((SQInteger)(ux - uy)); return;
+        case 2: res.setInteger((SQInteger)(ux * uy)); return;
+        case 3:
+          if (y == 0) sq_raisef(v, "division by zero");
+          res.setInteger(y == -1 ? (SQInteger)(0u - ux) : x / y);
+          return;
+        default:
+          if (y == 0) sq_raisef(v, "modulo by zero");
+          res.setInteger(y == -1 ? 0 : x % y);
+          return;
+      }
+    }
+    SQFloat x = sq_tofloat(a), y = sq_tofloat(b);
+    switch (op) {
+      case 0: res.setFloat(x + y); return;
+      case 1: res.setFloat(x - y); return;
+      case 2: res.setFloat(x * y); return;
+      case 3: res.setFloat(x / y); return;
+      default: res.setFloat(fmodf(x, y)); return;
+    }
+  }
+  if (op == 0 && (a._type == OT_STRING || b._type == OT_STRING)) {
+    SQObjectPtr r;
+    concat(v, a, b, r);
+    res = r;
+    return;
+  }
+  SQObjectPtr fn;
+  if (getMetaMethod(v, a, opMM[op], fn)) {
+    SQObjectPtr s(a), o(b), r;
+    callMM(v, fn, s, &o, nullptr, r);
+    res = r;
+    return;
+  }
+  sq_raisef(v, "arith op %c on between '%s' and '%s'", opChars[op], tname(a), tname(b));
+}
+
+static void bitwise(SQVM *v, uint8_t op, const SQObject &a, const SQObject &b, SQObjectPtr &res) {
+  if (a._type != OT_INTEGER || b._type != OT_INTEGER)
+    sq_raisef(v, "bitwise op between '%s' and '%s'", tname(a), tname(b));
+  SQUnsignedInteger x = (SQUnsignedInteger)a._unVal.nInteger, y = (SQUnsignedInteger)b._unVal.nInteger;
+  SQUnsignedInteger r;
+  switch (op) {
+    case OP_BAND: r = x & y; break;
+    case OP_BOR: r = x | y; break;
+    case OP_BXOR: r = x ^ y; break;
+    case OP_SHL: r = x << (y & 31); break;
+    case OP_SHR: r = (SQUnsignedInteger)(a._unVal.nInteger >> (y & 31)); break;
+    default: r = x >> (y & 31); break;
+  }
+  res.setInteger((SQInteger)r);
+}
+
+// ---- calls ----
+
+static void checkSteps(SQVM *v) {
+  if (v->_steps >= 0 && --v->_steps < 0) {
+    v->_steps = 0;
+    sq_raisef(v, "step limit reached");
+  }
+}
+
+// Pushes a frame for closure at stack[func] with nargs values from func+1; handles default
+// parameters, vargv and generators. Returns false when the call finished at once (a generator
+// was made; the result is in stack[target]).
+static bool startScriptCall(SQVM *v, SQClosure *c, SQInteger func, SQInteger nargs, SQInteger target, bool root) {
+  SQFunctionProto *f = c->_function;
+  SQInteger base = func + 1;
+  SQInteger np = f->_nparams;
+  if (v->_steps >= 0) checkSteps(v);
+  if ((SQInteger)v->_calls.size() >= SQ_MAX_CALL_DEPTH) sq_raisef(v, "stack overflow");
+  if (base + f->_stacksize + 8 > v->_stacksize) v->growStack(base + f->_stacksize + 8);
+  SQObjectPtr *stk = v->_stack;
+  if (nargs != np) {
+    SQInteger nd = c->nDefaults();
+    if (nargs < np && nargs >= np - nd) {
+      for (SQInteger i = nargs; i < np; i++) stk[base + i] = c->_defaultparams[i - (np - nd)];
+      nargs = np;
+    } else if (!(f->_varparams && nargs > np)) {
+      sq_raisef(v, "wrong number of parameters");
+    }
+  }
+  if (f->_varparams) {
+    SQArray *va = SQArray::create(v->_ss, 0);
+    SQObjectPtr vo(OT_ARRAY, va);
+    for (SQInteger i = np; i < nargs; i++) {
+      va->append(stk[base + i]);
+      stk[base + i].null();
+    }
+    stk[base + np] = vo;
+    nargs = np + 1;
+  } else if (nargs > np) {
+    nargs = np;
+  }
+  SQInteger end = base + f->_stacksize;
+  for (SQInteger i = base + nargs; i < end; i++)
+    if (stk[i]._type != OT_NULL) stk[i].null();
+  for (SQInteger i = end; i < v->_top; i++) stk[i].null();
+  if (f->_generator) {
+    SQGenerator *g = sq_new<SQGenerator>();
+    SQObjectPtr go(OT_GENERATOR, g);
+    sq_gc_link(v->_ss, g);
+    g->_closure = sq_mkobj(OT_CLOSURE, c);
+    g->_stack.resize((SQUnsignedInteger)f->_stacksize);
+    for (SQInteger i = 0; i < f->_stacksize; i++) {
+      g->_stack[i] = stk[base + i];
+      stk[base + i].null();
+    }
+    g->_ip = f->_code._vals;
+    if (target >= 0) stk[target] = go;
+    return false;
+  }
+  SQCallInfo ci;
+  ci.ip = f->_code._vals;
+  ci.base = base;
+  ci.closure = c;
+  ci.target = target;
+  ci.ntraps = 0;
+  ci.generator = nullptr;
+  ci.root = root;
+  ci.topAtCall = v->_top > end ? end : v->_top;
+  ci.topAtCall = v->_top;
+  v->_calls.push_back(ci);
+  v->_stackbase = base;
+  if (end > v->_top) v->_top = end;
+  return true;
+}
+
+static SQInteger typeMaskFromType(SQObjectType t) { return (SQInteger)(t & _RT_MASK); }
+
+// Runs a native closure on stack[func .. func+nargs]; its result goes to `result`.
+static void callNative(SQVM *v, SQNativeClosure *nc, SQInteger func, SQInteger nargs, SQObjectPtr &result) {
+  if (nc->_nparamscheck != 0) {
+    if ((nc->_nparamscheck > 0 && nargs != nc->_nparamscheck) ||
+        (nc->_nparamscheck < 0 && nargs < -nc->_nparamscheck))
+      sq_raisef(v, "wrong number of parameters");
+  }
+  SQInteger base = func + 1;
+  for (SQUnsignedInteger i = 0; i < nc->_typecheck.size() && (SQInteger)i < nargs; i++) {
+    SQInteger mask = nc->_typecheck[i];
+    const SQObjectPtr &arg = v->_stack[base + i];
+    if (mask != -1 && !(typeMaskFromType(arg._type) & mask)) {
+      sq_raisef(v, "parameter %d has an invalid type '%s' ; expected: '%s'", (int)i, tname(arg), "valid type");
+    }
+  }
+  if (v->_nnativecalls + 1 > SQ_MAX_NATIVE_CALLS) sq_raisef(v, "Native stack overflow");
+  if (nc->_env._type == OT_WEAKREF && _weakref(nc->_env)->_obj._type != OT_NULL)
+    v->_stack[base] = _weakref(nc->_env)->_obj;
+  SQSaved saved = save(v);
+  saved.top = func + 1 + nargs;  // the frame's values are the native's to drop
+  if (saved.top > v->_top) saved.top = v->_top;
+  v->ensure((SQInteger)nc->_nouters + 8);
+  v->_top = base + nargs;
+  for (SQUnsignedInteger i = 0; i < nc->_nouters; i++) v->_stack[v->_top++] = nc->_outervalues[i];
+  SQCallInfo ci;
+  ci.ip = nullptr;
+  ci.base = base;
+  ci.closure = nullptr;
+  ci.target = -1;
+  ci.ntraps = 0;
+  ci.generator = nullptr;
+  ci.root = false;
+  ci.topAtCall = func;
+  v->_calls.push_back(ci);
+  v->_stackbase = base;
+  v->_nnativecalls++;
+  SQInteger r;
+  try {
+    r = nc->_function(v);
+  } catch (...) {
+    restore(v, SQSaved{saved.ncalls, func + 1, saved.stackbase, saved.nnative, saved.ntraps});
+    throw;
+  }
+  if ((r > 0 || r == -666) && v->_top > base) result = v->_stack[v->_top - 1];
+  else result.null();
+  SQInteger ncallsNow = (SQInteger)v->_calls.size();
+  if (ncallsNow > saved.ncalls) {
+    while ((SQInteger)v->_calls.size() > saved.ncalls + 1) popFrame(v);
+    v->_calls.pop_back();
+  }
+  sq_vm_closeouters(v, base);
+  clearTo(v, base);
+  v->_stackbase = saved.stackbase;
+  v->_nnativecalls = saved.nnative;
+  if (r == -666) {  // sq_suspendvm
+    v->_suspendRequested = true;
+    v->_suspendValue = result;
+    return;
+  }
+  if (r < 0) {
+    v->_errorReported = false;
+    throw SQScriptError();
+  }
+}
+
+static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror);
+
+// Calls any callable at stack[func]; script closures run in a nested execute.
+static void callValue(SQVM *v, SQInteger func, SQInteger nargs, SQObjectPtr &result, bool raiseerror) {
+  SQObjectPtr fn = v->_stack[func];
+  switch (fn._type) {
+    case OT_CLOSURE: {
+      NativeDepth nd(v);
+      SQInteger depth = (SQInteger)v->_calls.size();
+      SQClosure *c = _closure(fn);
+      if (c->_env._type == OT_WEAKREF && _weakref(c->_env)->_obj._type != OT_NULL)
+        v->_stack[func + 1] = _weakref(c->_env)->_obj;
+      if (!startScriptCall(v, c, func, nargs, func, true)) {
+        result = v->_stack[func];
+        return;
+      }
+      execute(v, depth, raiseerror);
+      if (v->_state == THREAD_SUSPENDED && depth == 0) {
+        result = v->_suspendValue;
+        return;
+      }
+      result = v->_stack[func];
+      return;
+    }
+    case OT_NATIVECLOSURE:
+      callNative(v, _nativeclosure(fn), func, nargs, result);
+      return;
+    case OT_CLASS: {
+      SQClass *cls = _class(fn);
+      SQObjectPtr inst(OT_INSTANCE, cls->createInstance(v->_ss));
+      if (cls->_constructoridx >= 0) {
+        SQObjectPtr ctor = cls->_methods[cls->_constructoridx].val;
+        v->_stack[func] = ctor;
+        v->_stack[func + 1] = inst;
+        SQObjectPtr ignored;
+        callValue(v, func, nargs, ignored, raiseerror);
+      }
+      result = inst;
+      return;
+    }
+    case OT_INSTANCE: case OT_TABLE: case OT_USERDATA: {
+      SQObjectPtr mm;
+      if (getMetaMethod(v, fn, MT_CALL, mm)) {
+        v->_stack[func] = mm;
+        v->_stack[func + 1] = fn;  // 'this' is the called object; the original this follows
+        callValue(v, func, nargs, result, raiseerror);
+        return;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  sq_raisef(v, "attempt to call '%s'", tname(fn));
+}
+
+void sq_vm_callraise(SQVM *v, SQInteger func, SQInteger nargs, SQObjectPtr &result) {
+  callValue(v, func, nargs, result, true);
+  // the callee's values are gone; drop the function slot too
+  clearTo(v, func);
+}
+
+bool sq_vm_callerrorhandler(SQVM *v) {
+  if (v->_errorReported || v->_errorhandler._type == OT_NULL) return false;
+  v->_errorReported = true;
+  SQObjectPtr h = v->_errorhandler, err = v->_lasterror;
+  SQSaved s = save(v);
+  try {
+    SQInteger func = v->_top;
+    v->ensure(3);
+    v->_stack[v->_top++] = h;
+    v->_stack[v->_top++] = v->_roottable;
+    v->_stack[v->_top++] = err;
+    SQObjectPtr r;
+    callValue(v, func, 2, r, false);
+  } catch (SQScriptError &) {
+  }
+  restore(v, s);
+  v->_lasterror = err;
+  return true;
+}
+
+bool sq_vm_call(SQVM *v, SQInteger func, SQInteger nargs, SQObjectPtr &result, bool raiseerror) {
+  SQSaved s = save(v);
+  s.top = func;
+  try {
+    callValue(v, func, nargs, result, raiseerror);
+  } catch (SQScriptError &) {
+    if (raiseerror && v->_traps.size() == 0) sq_vm_callerrorhandler(v);
+    restore(v, s);
+    return false;
+  } catch (...) {
+    restore(v, s);
+    throw;
+  }
+  if (v->_state != THREAD_SUSPENDED) clearTo(v, func);
+  return true;
+}
+
+// ---- generators ----
+
+static void resumeGeneratorFrame(SQVM *v, SQGenerator *g, SQInteger target, bool root) {
+  if (g->_state == GEN_DEAD) sq_raisef(v, "resuming dead generator");
+  if (g->_state == GEN_RUNNING) sq_raisef(v, "resuming active generator");
+  SQClosure *c = _closure(g->_closure);
+  SQInteger n = (SQInteger)g->_stack.size();
+  if ((SQInteger)v->_calls.size() >= SQ_MAX_CALL_DEPTH) sq_raisef(v, "stack overflow");
+  SQInteger func = v->_top;
+  v->ensure(n + 9);
+  v->_stack[func] = g->_closure;  // keeps the closure alive below the frame
+  SQInteger base = func + 1;
+  for (SQInteger i = 0; i < n; i++) {
+    v->_stack[base + i] = g->_stack[i];
+    g->_stack[i].null();
+  }
+  SQCallInfo ci;
+  ci.ip = g->_ip;
+  ci.base = base;
+  ci.closure = c;
+  ci.target = target;
+  ci.ntraps = (SQInteger)g->_traps.size();
+  ci.generator = g;
+  ci.root = root;
+  ci.topAtCall = func;
+  SQInteger depth = (SQInteger)v->_calls.size();
+  for (SQUnsignedInteger i = 0; i < g->_traps.size(); i++)
+    v->_traps.push_back(SQExceptionTrap{depth, base + g->_traps[i].reg, g->_traps[i].ip});
+  g->_traps.resize(0);
+  v->_calls.push_back(ci);
+  v->_stackbase = base;
+  v->_top = base + n;
+  g->_state = GEN_RUNNING;
+}
+
+bool sq_vm_resume_generator(SQVM *v, SQGenerator *g, SQObjectPtr &result) {
+  SQObjectPtr keep(OT_GENERATOR, g);
+  NativeDepth nd(v);
+  SQInteger func = v->_top;
+  v->ensure(1);
+  v->_top++;  // result slot
+  SQInteger depth = (SQInteger)v->_calls.size();
+  resumeGeneratorFrame(v, g, func, true);
+  execute(v, depth, true);
+  result = v->_stack[func];
+  clearTo(v, func);
+  return g->_state != GEN_DEAD;
+}
+
+// ---- foreach ----
+
+// Advances iteration: returns 0 at the end, else sets key and val.
+SQInteger sq_vm_foreach(SQVM *v, const SQObject &o, SQObjectPtr &iter, SQObjectPtr &key, SQObjectPtr &val) {
+  switch (o._type) {
+    case OT_TABLE: {
+      SQInteger pos = iter._type == OT_INTEGER ? iter._unVal.nInteger : 0;
+      SQInteger np = _table(o)->next(pos, key, val);
+      if (np < 0) return 0;
+      iter.setInteger(np);
+      return 1;
+    }
+    case OT_ARRAY: {
+      SQInteger i = iter._type == OT_INTEGER ? iter._unVal.nInteger : 0;
+      if (i >= _array(o)->size()) return 0;
+      key.setInteger(i);
+      val = _array(o)->_values[i];
+      iter.setInteger(i + 1);
+      return 1;
+    }
+    case OT_STRING: {
+      SQInteger i = iter._type == OT_INTEGER ? iter._unVal.nInteger : 0;
+      if (i >= _string(o)->_len) return 0;
+      key.setInteger(i);
+      val.setInteger((unsigned char)_string(o)->_val[i]);
+      iter.setInteger(i + 1);
+      return 1;
+    }
+    case OT_CLASS: {
+      SQInteger pos = iter._type == OT_INTEGER ? iter._unVal.nInteger : 0;
+      SQObjectPtr mv;
+      SQInteger np = _class(o)->_members->next(pos, key, mv);
+      if (np < 0) return 0;
+      _class(o)->get(key, val);
+      iter.setInteger(np);
+      return 1;
+    }
+    case OT_INSTANCE: case OT_USERDATA: {
+      SQObjectPtr fn;
+      if (getMetaMethod(v, o, MT_NEXTI, fn)) {
+        SQObjectPtr s(o), it(iter), r;
+        callMM(v, fn, s, &it, nullptr, r);
+        if (r._type == OT_NULL) return 0;
+        key = r;
+        iter = r;
+        sq_vm_get(v, o, r, val, false, true);
+        return 1;
+      }
+      if (o._type == OT_INSTANCE) {
+        SQInteger pos = iter._type == OT_INTEGER ? iter._unVal.nInteger : 0;
+        SQObjectPtr mv;
+        SQInteger np = _instance(o)->_class->_members->next(pos, key, mv);
+        if (np < 0) return 0;
+        _instance(o)->get(key, val);
+        iter.setInteger(np);
+        return 1;
+      }
+      break;
+    }
+    case OT_GENERATOR: {
+      SQGenerator *g = _generator(o);
+      if (g->_state == GEN_DEAD) return 0;
+      SQInteger i = iter._type == OT_INTEGER ? iter._unVal.nInteger : 0;
+      SQObjectPtr r;
+      if (!sq_vm_resume_generator(v, g, r)) return 0;
+      key.setInteger(i);
+      val = r;
+      iter.setInteger(i + 1);
+      return 1;
+    }
+    default:
+      break;
+  }
+  sq_raisef(v, "cannot iterate %s", tname(o));
+}
+
+// ---- the interpreter loop ----
+
+#define R(i) (stk[i])
+#define K(i) (lits[i])
+#define RELOAD()                                   \
+  do {                                             \
+    ci = &v->_calls.back();                        \
+    stk = v->_stack + ci->base;                    \
+    lits = ci->closure->_function->_literals._vals; \
+    ip = ci->ip;                                   \
+  } while (0)
+#define SAVEIP() (ci->ip = ip)
+
+
+// Runs frames until the frame at index entryDepth returns.
+static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror) {
+  SQSaved entry = save(v);
+  entry.ncalls = entryDepth;
+  entry.top = v->_calls[entryDepth].base - 1;
+  SQInteger entryTraps = (SQInteger)v->_traps.size();
+  for (;;) {
+    try {
+      SQCallInfo *ci;
+      SQObjectPtr *stk;
+      SQObjectPtr *lits;
+      const SQInstruction *ip;
+      RELOAD();
+      for (;;) {
+        const SQInstruction in = *ip++;
+        switch (in.op) {
+          case OP_NOP: break;
+          case OP_LOADNULL:
+            for (int32_t i = 0; i < in.x; i++) R(in.a + i).null();
+            break;
+          case OP_LOADINT: R(in.a).setInteger(in.x); break;
+          case OP_LOADFLOAT: {
+            SQFloat f;
+            memcpy(&f, &in.x, 4);
+            R(in.a).setFloat(f);
+            break;
+          }
+          case OP_LOADBOOL: R(in.a).setBool(in.x != 0); break;
+          case OP_LOADK: R(in.a) = K(in.x); break;
+          case OP_MOVE: R(in.a) = R(in.b); break;
+          case OP_GETOUTER: R(in.a) = _outer(ci->closure->_outervalues[in.x])->ref(); break;
+          case OP_SETOUTER: _outer(ci->closure->_outervalues[in.x])->ref() = R(in.b); break;
+          case OP_LOADROOT: R(in.a) = v->_roottable; break;
+          case OP_GETBASE:
+            if (ci->closure->_base) R(in.a) = sq_mkobj(OT_CLASS, ci->closure->_base);
+            else R(in.a).null();
+            break;
+          case OP_GETG: {
+            const SQObject &key = K(in.x);
+            const SQObjectPtr &self = R(0);
+            if (self._type == OT_TABLE) {
+              SQTable::Node *n = _table(self)->findString(_string(key));
+              if (n) {
+                R(in.a) = n->val;
+                break;
+              }
+            }
+            SAVEIP();
+            SQObjectPtr tmp;
+            if (!sq_vm_get(v, self, key, tmp, false, false)) {
+              RELOAD();
+              if (!(v->_roottable._type == OT_TABLE && _table(v->_roottable)->get(key, tmp)) &&
+                  !sq_vm_get(v, v->_roottable, key, tmp, false, false))
+                sq_raise_idx(v, key);
+            }
+            RELOAD();
+            R(in.a) = tmp;
+            break;
+          }
+          case OP_SETG: {
+            const SQObject &key = K(in.x);
+            SAVEIP();
+            SQObjectPtr val = R(in.b), self = R(0);
+            if (!sq_vm_set(v, self, key, val, false, false)) {
+              if (!sq_vm_set(v, v->_roottable, key, val, false, false)) sq_raise_idx(v, key);
+            }
+            RELOAD();
+            break;
+          }
+          case OP_GET: {
+            const SQObjectPtr &self = R(in.b);
+            const SQObjectPtr &key = R(in.c);
+            if (self._type == OT_ARRAY && key._type == OT_INTEGER) {
+              SQArray *a = _array(self);
+              if ((SQUnsignedInteger)key._unVal.nInteger < a->_values.size()) {
+                R(in.a) = a->_values[key._unVal.nInteger];
+                break;
+              }
+            } else if (self._type == OT_TABLE) {
+              SQTable::Node *n = _table(self)->find(key);
+              if (n) {
+                R(in.a) = n->val;
+                break;
+              }
+            }
+            SAVEIP();
+            SQObjectPtr s = self, k = key, tmp;
+            sq_vm_get(v, s, k, tmp, false, true);
+            RELOAD();
+            R(in.a) = tmp;
+            break;
+          }
+          case OP_GETK: {
+            const SQObjectPtr &self = R(in.b);
+            const SQObject &key = K(in.x);
+            if (self._type == OT_TABLE) {
+              if (key._type == OT_STRING) {
+                SQTable::Node *n = _table(self)->findString(_string(key));
+                if (n) {
+                  R(in.a) = n->val;
+                  break;
+                }
+              }
+            } else if (self._type == OT_INSTANCE) {
+              SQObjectPtr tmp;
+              if (_instance(self)->get(key, tmp)) {
+                R(in.a) = tmp;
+                break;
+              }
+            } else if (self._type == OT_ARRAY && key._type == OT_INTEGER) {
+              SQArray *a = _array(self);
+              if ((SQUnsignedInteger)key._unVal.nInteger < a->_values.size()) {
+                R(in.a) = a->_values[key._unVal.nInteger];
+                break;
+              }
+            }
+            SAVEIP();
+            SQObjectPtr s = self, tmp;
+            sq_vm_get(v, s, key, tmp, false, true);
+            RELOAD();
+            R(in.a) = tmp;
+            break;
+          }
+          case OP_SET: {
+            SQObjectPtr &self = R(in.a);
+            const SQObjectPtr &key = R(in.b);
+            if (self._type == OT_ARRAY && key._type == OT_INTEGER) {
+              SQArray *a = _array(self);
+              if ((SQUnsignedInteger)key._unVal.nInteger < a->_values.size()) {
+                a->_values[key._unVal.nInteger] = R(in.c);
+                break;
+              }
+            } else if (self._type == OT_TABLE) {
+              SQTable::Node *n = _table(self)->find(key);
+              if (n) {
+                n->val = R(in.c);
+                break;
+              }
+            }
+            SAVEIP();
+            SQObjectPtr s = self, k = key, val = R(in.c);
+            sq_vm_set(v, s, k, val, false, true);
+            RELOAD();
+            break;
+          }
+          case OP_SETK: {
+            SQObjectPtr &self = R(in.a);
+            const SQObject &key = K(in.x);
+            if (self._type == OT_TABLE && key._type == OT_STRING) {
+              SQTable::Node *n = _table(self)->findString(_string(key));
+              if (n) {
+                n->val = R(in.c);
+                break;
+              }
+            } else if (self._type == OT_INSTANCE) {
+              if (_instance(self)->set(key, R(in.c))) break;
+            }
+            SAVEIP();
+            SQObjectPtr s = self, val = R(in.c);
+            sq_vm_set(v, s, key, val, false, true);
+            RELOAD();
+            break;
+          }
+          case OP_NEWSLOT: {
+            SAVEIP();
+            SQObjectPtr self = R(in.a), key = R(in.b), val = R(in.c);
+            sq_vm_newslot(v, self, key, val, (in.x & 1) != 0, false);
+            RELOAD();
+            SQInteger attr = (in.x >> 1) - 1;
+            if (attr >= 0 && self._type == OT_CLASS) _class(self)->setAttributes(key, R(attr));
+            break;
+          }
+          case OP_DELETE: {
+            SAVEIP();
+            SQObjectPtr self = R(in.b), key = R(in.c), res;
+            sq_vm_delete(v, self, key, res, false);
+            RELOAD();
+            R(in.a) = res;
+            break;
+          }
+#define ARITH(OPC, OPK, IDX, EXPR_I, FEXPR)                                          \
+  case OPC:                                                                          \
+  case OPK: {                                                                        \
+    const SQObjectPtr &a = R(in.b);                                                  \
+    const SQObject &b = in.op == OPC ? (const SQObject &)R(in.c) : (const SQObject &)K(in.x); \
+    if (a._type == OT_INTEGER && b._type == OT_INTEGER) {                            \
+      SQUnsignedInteger x = (SQUnsignedInteger)a._unVal.nInteger, y = (SQUnsignedInteger)b._unVal.nInteger; \
+      R(in.a).setInteger((SQInteger)(EXPR_I));                                       \
+      break;                                                                         \
+    }                                                                                \
+    if (a._type == OT_FLOAT && b._type == OT_FLOAT) {                                \
+      SQFloat x = a._unVal.fFloat, y = b._unVal.fFloat;                              \
+      R(in.a).setFloat(FEXPR);                                                       \
+      break;                                                                         \
+    }                                                                                \
+    SAVEIP();                                                                        \
+    SQObjectPtr aa = a, bb = b, res;                                                 \
+    arithSlow(v, IDX, aa, bb, res);                                                  \
+    RELOAD();                                                                        \
+    R(in.a) = res;                                                                   \
+    break;                                                                           \
+  }
+          ARITH(OP_ADD, OP_ADDK, 0, x + y, x + y)
+          ARITH(OP_SUB, OP_SUBK, 1, x - y, x - y)
+          ARITH(OP_MUL, OP_MULK, 2, x * y, x * y)
+#undef ARITH
+          case OP_DIV: case OP_DIVK: case OP_MOD: case OP_MODK: {
+            const SQObjectPtr &a = R(in.b);
+            const SQObject &b = (in.op == OP_DIV || in.op == OP_MOD) ? (const SQObject &)R(in.c) : (const SQObject &)K(in.x);
+            bool isDiv = in.op == OP_DIV || in.op == OP_DIVK;
+            if (a._type == OT_FLOAT && b._type == OT_FLOAT && isDiv) {
+              R(in.a).setFloat(a._unVal.fFloat / b._unVal.fFloat);
+              break;
+            }
+            SAVEIP();
+            SQObjectPtr aa = a, bb = b, res;
+            arithSlow(v, isDiv ? 3 : 4, aa, bb, res);
+            RELOAD();
+            R(in.a) = res;
+            break;
+          }
+          case OP_INCL: {
+            SQObjectPtr &a = R(in.a);
+            if (a._type == OT_INTEGER) {
+              a._unVal.nInteger = (SQInteger)((SQUnsignedInteger)a._unVal.nInteger + (SQUnsignedInteger)in.x);
+              break;
+            }
+            if (a._type == OT_FLOAT) {
+              a._unVal.fFloat += (SQFloat)in.x;
+              break;
+            }
+            SAVEIP();
+            SQObjectPtr aa = a, bb(in.x), res;
+            arithSlow(v, 0, aa, bb, res);
+            RELOAD();
+            R(in.a) = res;
+            break;
+          }
+          case OP_BAND: case OP_BOR: case OP_BXOR: case OP_SHL: case OP_SHR: case OP_USHR: {
+            SAVEIP();
+            SQObjectPtr res;
+            bitwise(v, in.op, R(in.b), R(in.c), res);
+            R(in.a) = res;
+            break;
+          }
+          case OP_NEG: {
+            const SQObjectPtr &a = R(in.b);
+            if (a._type == OT_INTEGER) {
+              R(in.a).setInteger((SQInteger)(0u - (SQUnsignedInteger)a._unVal.nInteger));
+              break;
+            }
+            if (a._type == OT_FLOAT) {
+              R(in.a).setFloat(-a._unVal.fFloat);
+              break;
+            }
+            SAVEIP();
+            SQObjectPtr fn, s = a, res;
+            if (!getMetaMethod(v, s, MT_UNM, fn)) sq_raisef(v, "attempt to negate a %s", tname(s));
+            callMM(v, fn, s, nullptr, nullptr, res);
+            RELOAD();
+            R(in.a) = res;
+            break;
+          }
+          case OP_NOT: R(in.a).setBool(sq_isfalse(R(in.b))); break;
+          case OP_BNOT: {
+            const SQObjectPtr &a = R(in.b);
+            if (a._type != OT_INTEGER) {
+              SAVEIP();
+              sq_raisef(v, "attempt to perform a bitwise op on a %s", tname(a));
+            }
+            R(in.a).setInteger(~a._unVal.nInteger);
+            break;
+          }
+          case OP_EQ: R(in.a).setBool(sq_vm_equal(v, R(in.b), R(in.c))); break;
+          case OP_NE: R(in.a).setBool(!sq_vm_equal(v, R(in.b), R(in.c))); break;
+          case OP_LT: case OP_LE: case OP_GT: case OP_GE: case OP_CMP3: {
+            const SQObjectPtr &a = R(in.b), &b = R(in.c);
+            SQInteger r;
+            if (a._type == OT_INTEGER && b._type == OT_INTEGER) {
+              r = a._unVal.nInteger < b._unVal.nInteger ? -1 : a._unVal.nInteger > b._unVal.nInteger ? 1 : 0;
+            } else {
+              SAVEIP();
+              SQObjectPtr aa = a, bb = b;
+              r = sq_vm_compare(v, aa, bb);
+              RELOAD();
+            }
+            switch (in.op) {
+              case OP_LT: R(in.a).setBool(r < 0); break;
+              case OP_LE: R(in.a).setBool(r <= 0); break;
+              case OP_GT: R(in.a).setBool(r > 0); break;
+              case OP_GE: R(in.a).setBool(r >= 0); break;
+              default: R(in.a).setInteger(r); break;
+            }
+            break;
+          }
+          case OP_JMP:
+            if (in.x < 0 && v->_steps >= 0) {
+              SAVEIP();
+              checkSteps(v);
+            }
+            ip += in.x;
+            break;
+          case OP_JZ:
+            if (sq_isfalse(R(in.a))) ip += in.x;
+            break;
+          case OP_JNZ:
+            if (!sq_isfalse(R(in.a))) ip += in.x;
+            break;
+          case OP_JEQ: case OP_JNE: {
+            const SQObject &a = R(in.a);
+            const SQObject &b = (in.c & 2) ? (const SQObject &)K(in.b) : (const SQObject &)R(in.b);
+            bool eq = sq_vm_equal(v, a, b);
+            if ((in.op == OP_JEQ ? eq : !eq) == (bool)(in.c & 1)) ip += in.x;
+            break;
+          }
+          case OP_JLT: case OP_JLE: case OP_JGT: case OP_JGE: {
+            const SQObject &a = R(in.a);
+            const SQObject &b = (in.c & 2) ? (const SQObject &)K(in.b) : (const SQObject &)R(in.b);
+            SQInteger r;
+            if (a._type == OT_INTEGER && b._type == OT_INTEGER) {
+              r = a._unVal.nInteger < b._unVal.nInteger ? -1 : a._unVal.nInteger > b._unVal.nInteger ? 1 : 0;
+            } else if (a._type == OT_FLOAT && b._type == OT_FLOAT) {
+              r = a._unVal.fFloat < b._unVal.fFloat ? -1 : a._unVal.fFloat > b._unVal.fFloat ? 1 : 0;
+            } else {
+              SAVEIP();
+              SQObjectPtr aa = a, bb = b;
+              r = sq_vm_compare(v, aa, bb);
+              RELOAD();
+            }
+            bool t;
+            switch (in.op) {
+              case OP_JLT: t = r < 0; break;
+              case OP_JLE: t = r <= 0; break;
+              case OP_JGT: t = r > 0; break;
+              default: t = r >= 0; break;
+            }
+            if (t == (bool)(in.c & 1)) ip += in.x;
+            break;
+          }
+          case OP_PREPCALL: case OP_PREPCALLK: {
+            SQObjectPtr self = R(in.b);
+            const SQObject &key = in.op == OP_PREPCALLK ? (const SQObject &)K(in.x) : (const SQObject &)R(in.c);
+            if (self._type == OT_TABLE && key._type == OT_STRING) {
+              SQTable::Node *n = _table(self)->findString(_string(key));
+              if (n) {
+                R(in.a) = n->val;
+                R(in.a + 1) = self;
+                break;
+              }
+            } else if (self._type == OT_INSTANCE) {
+              SQObjectPtr tmp;
+              if (_instance(self)->get(key, tmp)) {
+                R(in.a) = tmp;
+                R(in.a + 1) = self;
+                break;
+              }
+            }
+            SAVEIP();
+            SQObjectPtr k = key, tmp;
+            sq_vm_get(v, self, k, tmp, false, true);
+            RELOAD();
+            R(in.a) = tmp;
+            R(in.a + 1) = self;
+            break;
+          }
+          case OP_CALL: {
+            SQInteger func = ci->base + in.b;
+            SQInteger target = ci->base + in.a;
+            const SQObjectPtr &fn = R(in.b);
+            SAVEIP();
+            if (fn._type == OT_CLOSURE) {
+              SQClosure *c = _closure(fn);
+              if (c->_env._type == OT_WEAKREF && _weakref(c->_env)->_obj._type != OT_NULL)
+                R(in.b + 1) = _weakref(c->_env)->_obj;
+              if (startScriptCall(v, c, func, in.c, target, false)) {
+                RELOAD();
+                break;
+              }
+              RELOAD();
+              break;
+            }
+            SQObjectPtr res;
+            if (fn._type == OT_NATIVECLOSURE) {
+              SQNativeClosure *nc = _nativeclosure(fn);
+              callNative(v, nc, func, in.c, res);
+              if (v->_suspendRequested) {
+                v->_suspendRequested = false;
+                if (entryDepth != 0 || v == v->_ss->_rootvm) {
+                  v->_suspendValue.null();
+                  sq_raisef(v, "cannot suspend through native calls");
+                }
+                RELOAD();
+                v->_suspendTarget = target;
+                v->_state = THREAD_SUSPENDED;
+                return;  // the thread's frames stay; wakeup continues here
+              }
+            } else {
+              callValue(v, func, in.c, res, raiseerror);
+            }
+            RELOAD();
+            v->_stackbase = ci->base;
+            v->_top = ci->base + ci->closure->_function->_stacksize;
+            v->_stack[target] = res;
+            break;
+          }
+          case OP_RETURN: case OP_YIELD: {
+            SQObjectPtr val;
+            if (in.c) val = R(in.a);
+            SQCallInfo fr = *ci;
+            SQInteger n = fr.closure->_function->_stacksize;
+            if (in.op == OP_YIELD) {
+              SQGenerator *g = fr.generator;
+              if (!g) sq_raisef(v, "yield outside a generator");  // a generator function called plainly
+              sq_vm_closeouters(v, fr.base);
+              g->_stack.resize((SQUnsignedInteger)n);
+              for (SQInteger i = 0; i < n; i++) {
+                g->_stack[i] = v->_stack[fr.base + i];
+              }
+              g->_ip = ip;
+              SQInteger ntr = fr.ntraps;
+              for (SQInteger i = (SQInteger)v->_traps.size() - ntr; i < (SQInteger)v->_traps.size(); i++) {
+                SQGenerator::Trap t{v->_traps[i].reg - fr.base, v->_traps[i].ip};
+                g->_traps.push_back(t);
+              }
+              for (SQInteger i = 0; i < ntr; i++) v->_traps.pop_back();
+              g->_state = GEN_SUSPENDED;
+              fr.generator = nullptr;
+            } else {
+              sq_vm_closeouters(v, fr.base);
+              for (SQInteger i = 0; i < fr.ntraps; i++) v->_traps.pop_back();
+              if (fr.generator) fr.generator->_state = GEN_DEAD;
+            }
+            v->_calls.pop_back();
+            clearTo(v, fr.base);
+            if (fr.target >= 0) v->_stack[fr.target] = val;
+            if (fr.root) {
+              if (!v->_calls.empty()) {
+                SQCallInfo &caller = v->_calls.back();
+                v->_stackbase = caller.base;
+                if (caller.closure) {
+                  SQInteger ctop = caller.base + caller.closure->_function->_stacksize;
+                  if (v->_top < ctop) v->_top = ctop;
+                }
+              } else {
+                v->_stackbase = 0;
+              }
+              if (fr.topAtCall > v->_top) v->_top = fr.topAtCall;
+              return;
+            }
+            RELOAD();
+            v->_stackbase = ci->base;
+            v->_top = ci->base + ci->closure->_function->_stacksize;
+            break;
+          }
+          case OP_CLOSURE: {
+            SQFunctionProto *f = _funcproto(ci->closure->_function->_functions[in.x]);
+            SQClosure *c = SQClosure::create(v->_ss, f);
+            SQObjectPtr co(OT_CLOSURE, c);
+            for (SQUnsignedInteger i = 0; i < f->_outers.size(); i++) {
+              const SQOuterInfo &oi = f->_outers[i];
+              if (oi.fromOuter) c->_outervalues[i] = ci->closure->_outervalues[oi.src];
+              else c->_outervalues[i] = sq_mkobj(OT_OUTER, findOuter(v, ci->base + oi.src));
+            }
+            for (SQUnsignedInteger i = 0; i < f->_defaultparams.size(); i++)
+              c->_defaultparams[i] = R(f->_defaultparams[i]);
+            R(in.a) = co;
+            break;
+          }
+          case OP_NEWTABLE: R(in.a) = SQObjectPtr(OT_TABLE, SQTable::create(v->_ss, (SQUnsignedInteger)in.x)); break;
+          case OP_NEWARRAY: {
+            SQArray *a = SQArray::create(v->_ss, 0);
+            R(in.a) = SQObjectPtr(OT_ARRAY, a);
+            a->_values.reserve((SQUnsignedInteger)in.x);
+            break;
+          }
+          case OP_APPEND: _array(R(in.a))->append(R(in.b)); break;
+          case OP_NEWCLASS: {
+            SAVEIP();
+            SQClass *base = nullptr;
+            if (in.b != SQ_NOREG) {
+              if (R(in.b)._type != OT_CLASS) sq_raisef(v, "trying to inherit from a %s", tname(R(in.b)));
+              base = _class(R(in.b));
+            }
+            SQClass *c = SQClass::create(v->_ss, base);
+            SQObjectPtr co(OT_CLASS, c);
+            if (in.c != SQ_NOREG) c->_attributes = R(in.c);
+            if (base && base->_metamethods[MT_INHERITED]._type != OT_NULL) {
+              SQObjectPtr fn = base->_metamethods[MT_INHERITED], attrs = c->_attributes, r;
+              callMM(v, fn, co, &attrs, nullptr, r);
+              RELOAD();
+            }
+            R(in.a) = co;
+            break;
+          }
+          case OP_PREPFOREACH: R(in.a + 1).null(); break;
+          case OP_FOREACH: {
+            const SQObjectPtr &c = R(in.a);
+            if (c._type == OT_ARRAY) {  // fast path
+              SQObjectPtr &it = R(in.a + 1);
+              SQInteger i = it._type == OT_INTEGER ? it._unVal.nInteger : 0;
+              SQArray *a = _array(c);
+              if ((SQUnsignedInteger)i >= a->_values.size()) {
+                ip += in.x;
+                break;
+              }
+              R(in.a + 2).setInteger(i);
+              R(in.a + 3) = a->_values[i];
+              it.setInteger(i + 1);
+              break;
+            }
+            SAVEIP();
+            SQObjectPtr cont = c, iter = R(in.a + 1), key, val;
+            SQInteger more = sq_vm_foreach(v, cont, iter, key, val);
+            RELOAD();
+            if (!more) {
+              ip += in.x;
+              break;
+            }
+            R(in.a + 1) = iter;
+            R(in.a + 2) = key;
+            R(in.a + 3) = val;
+            break;
+          }
+          case OP_RESUME: {
+            SAVEIP();
+            if (R(in.b)._type != OT_GENERATOR) sq_raisef(v, "trying to resume a '%s',only genenerator can be resumed", tname(R(in.b)));
+            SQObjectPtr g = R(in.b), res;
+            sq_vm_resume_generator(v, _generator(g), res);
+            RELOAD();
+            R(in.a) = res;
+            break;
+          }
+          case OP_PUSHTRAP: {
+            v->_traps.push_back(SQExceptionTrap{(SQInteger)v->_calls.size() - 1, ci->base + in.a, ip + in.x});
+            ci->ntraps++;
+            break;
+          }
+          case OP_POPTRAP:
+            for (int32_t i = 0; i < in.x; i++) {
+              v->_traps.pop_back();
+              ci->ntraps--;
+            }
+            break;
+          case OP_THROW: {
+            SAVEIP();
+            SQObjectPtr e = R(in.a);
+            sq_raise(v, e);
+          }
+          case OP_INSTANCEOF: {
+            const SQObjectPtr &a = R(in.b), &b = R(in.c);
+            if (b._type != OT_CLASS) {
+              SAVEIP();
+              sq_raisef(v, "cannot apply instanceof between a %s and a %s", tname(a), tname(b));
+            }
+            R(in.a).setBool(a._type == OT_INSTANCE && _instance(a)->instanceOf(_class(b)));
+            break;
+          }
+          case OP_TYPEOF: {
+            SAVEIP();
+            SQObjectPtr o = R(in.b), res;
+            sq_vm_typeof(v, o, res);
+            RELOAD();
+            R(in.a) = res;
+            break;
+          }
+          case OP_CLONE: {
+            SAVEIP();
+            SQObjectPtr o = R(in.b), res;
+            sq_vm_clone(v, o, res);
+            RELOAD();
+            R(in.a) = res;
+            break;
+          }
+          case OP_IN: {
+            SAVEIP();
+            SQObjectPtr key = R(in.b), o = R(in.c), tmp;
+            bool found = sq_vm_get(v, o, key, tmp, false, false);
+            RELOAD();
+            R(in.a).setBool(found);
+            break;
+          }
+          case OP_CLOSE: sq_vm_closeouters(v, ci->base + in.a); break;
+          default:
+            sq_raisef(v, "invalid instruction");
+        }
+      }
+    } catch (SQScriptError &) {
+      if ((SQInteger)v->_traps.size() > entryTraps && v->_steps != 0) {
+        SQExceptionTrap t = v->_traps.back();
+        v->_traps.pop_back();
+        while ((SQInteger)v->_calls.size() - 1 > t.calldepth) popFrame(v);
+        SQCallInfo &ci = v->_calls.back();
+        ci.ntraps--;
+        // drop traps of frames that were unwound
+        while ((SQInteger)v->_traps.size() > entryTraps && v->_traps.back().calldepth > t.calldepth) v->_traps.pop_back();
+        sq_vm_closeouters(v, t.reg);
+        SQInteger ctop = ci.base + ci.closure->_function->_stacksize;
+        clearTo(v, ctop);
+        v->_stackbase = ci.base;
+        v->_nnativecalls = entry.nnative;
+        v->_stack[t.reg] = v->_lasterror;
+        ci.ip = t.ip;
+        continue;
+      }
+      if (raiseerror && v->_traps.size() == (SQUnsignedInteger)entryTraps && entryTraps == 0) sq_vm_callerrorhandler(v);
+      restore(v, entry);
+      throw;
+    } catch (...) {
+      restore(v, entry);
+      throw;
+    }
+  }
+}
+
+// ---- threads ----
+
+bool sq_vm_wakeup(SQVM *v, bool resumedret, bool retval, bool raiseerror) {
+  if (v->_state != THREAD_SUSPENDED) {
+    sq_throwerror(v, "cannot resume a vm that is not running any code");
+    return false;
+  }
+  SQObjectPtr wake;
+  if (resumedret) {
+    wake = v->top();
+    v->pop();
+  }
+  if (v->_suspendTarget >= 0) v->_stack[v->_suspendTarget] = wake;
+  v->_state = THREAD_RUNNING;
+  SQInteger rootTarget = v->_calls[0].target;
+  try {
+    NativeDepth nd(v);
+    execute(v, 0, raiseerror);  // the thread's first frame is the root of its run
+  } catch (SQScriptError &) {
+    v->_state = THREAD_IDLE;
+    if (raiseerror && v->_traps.size() == 0) sq_vm_callerrorhandler(v);
+    return false;
+  }
+  SQObjectPtr res;
+  if (v->_state == THREAD_SUSPENDED) {
+    res = v->_suspendValue;
+  } else {
+    v->_state = THREAD_IDLE;
+    if (rootTarget >= 0) res = v->_stack[rootTarget];
+    clearTo(v, rootTarget >= 0 ? rootTarget : 0);
+  }
+  if (retval) v->push(res);
+  return true;
+}
+
+SQInteger sq_vm_line(SQVM *v, SQInteger level) {
+  SQInteger idx = (SQInteger)v->_calls.size() - 1 - level;
+  if (idx < 0) return -1;
+  SQCallInfo &ci = v->_calls[idx];
+  if (!ci.closure) return -1;
+  SQFunctionProto *f = ci.closure->_function;
+  SQInteger op = (SQInteger)(ci.ip - f->_code._vals) - 1;
+  return f->lineOf(op < 0 ? 0 : op);
+}
+
+// ---- machine life ----
+
+SQVM *sq_newvm(SQSharedState *ss, SQInteger stacksize) {
+  SQVM *v = sq_new<SQVM>(ss);
+  v->growStack(stacksize < 16 ? 16 : stacksize);
+  return v;
+}
+
+void sq_vm_finish(SQVM *v) {
+  while (!v->_calls.empty()) v->_calls.pop_back();
+  v->_traps.resize(0);
+  sq_vm_closeouters(v, 0);
+  for (SQInteger i = 0; i < v->_stacksize; i++) v->_stack[i].null();
+  v->_roottable.null();
+  v->_lasterror.null();
+  v->_errorhandler.null();
+  v->_debughook.null();
+  v->_suspendValue.null();
+  if (v->_stack) {
+    for (SQInteger i = 0; i < v->_stacksize; i++) v->_stack[i].~SQObjectPtr();
+    sq_dealloc(v->_stack, v->_stacksize * sizeof(SQObjectPtr));
+  }
+  v->_stack = nullptr;
+  v->_stacksize = 0;
+  v->_top = 0;
+}

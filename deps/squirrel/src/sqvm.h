@@ -1,0 +1,105 @@
+// sqvm.h -- a machine (or thread): value stack, call frames, exception traps and open outers.
+#ifndef SQVM_H
+#define SQVM_H
+#include "sqstate.h"
+
+struct SQCallInfo {
+  const SQInstruction *ip;
+  SQInteger base;             // stack index of the frame's 'this'
+  SQClosure *closure;         // script frame, or null for a native frame
+  SQInteger target;           // stack index that receives the result, or -1
+  SQInteger ntraps;           // traps pushed by this frame
+  SQGenerator *generator;     // frame runs a generator
+  bool root;                  // the execute() that started this frame returns when it ends
+  SQInteger topAtCall;        // caller's top, restored on return
+};
+
+struct SQExceptionTrap {
+  SQInteger calldepth;        // index of the frame in _calls
+  SQInteger reg;              // absolute stack index that receives the error
+  const SQInstruction *ip;    // handler
+};
+
+// Raised (as a C++ exception) by script errors inside the engine; the error value is _lasterror.
+// Caught only by the engine itself: host exceptions pass through untouched.
+struct SQScriptError {};
+
+enum SQThreadState { THREAD_IDLE, THREAD_RUNNING, THREAD_SUSPENDED };
+
+#define SQ_MAX_NATIVE_CALLS 100
+#define SQ_MAX_CALL_DEPTH 20000
+#define SQ_MAX_STACK (1 << 22)
+
+struct SQVM : SQRefCounted {
+  SQSharedState *_ss;
+  SQObjectPtr *_stack = nullptr;
+  SQInteger _stacksize = 0;
+  SQInteger _top = 0;        // first free slot
+  SQInteger _stackbase = 0;  // base of the current frame
+  SQVec<SQCallInfo> _calls;
+  SQVec<SQExceptionTrap> _traps;
+  SQOuter *_openouters = nullptr;
+  SQObjectPtr _roottable, _lasterror, _errorhandler, _debughook;
+  SQDEBUGHOOK _nativedebughook = nullptr;
+  SQInteger _nnativecalls = 0;
+  SQThreadState _state = THREAD_IDLE;
+  SQInteger _suspendTarget = -1;     // where the value passed to wakeup goes
+  bool _suspendRequested = false;
+  SQObjectPtr _suspendValue;
+  bool _errorReported = false;        // the error handler has seen _lasterror
+  SQUserPointer _foreignptr = nullptr;
+  SQInteger _steps = -1;              // instruction budget for fuzzing; negative: unlimited
+  SQVM(SQSharedState *ss) : SQRefCounted(OT_THREAD), _ss(ss) {}
+
+  void growStack(SQInteger needed);
+  inline void ensure(SQInteger extra) {
+    if (_top + extra > _stacksize) growStack(_top + extra);
+  }
+  inline void push(const SQObject &o) {
+    if (_top >= _stacksize) growStack(_top + 1);
+    _stack[_top++] = o;
+  }
+  inline void pop() { _stack[--_top].null(); }
+  inline void pop(SQInteger n) { while (n-- > 0) _stack[--_top].null(); }
+  SQObjectPtr &stackAt(SQInteger idx);  // API index: negative from top, positive from base
+  SQObjectPtr &top() { return _stack[_top - 1]; }
+};
+
+inline SQObjectPtr &SQOuter::ref() { return _vm ? _vm->_stack[_idx] : _value; }
+
+// Raise helpers: set _lasterror and throw SQScriptError.
+[[noreturn]] void sq_raise(SQVM *v, const SQObject &err);
+[[noreturn]] void sq_raisef(SQVM *v, const char *fmt, ...);
+[[noreturn]] void sq_raise_idx(SQVM *v, const SQObject &key);
+
+// Calls closure at stack[func] with nargs values from func+1 ('this' first); the result goes to
+// `result`. Script errors: returns false with _lasterror set (the handler already ran when
+// raiseerror). Host exceptions unwind with the machine restored.
+bool sq_vm_call(SQVM *v, SQInteger func, SQInteger nargs, SQObjectPtr &result, bool raiseerror);
+// Same as sq_vm_call for internal use: errors raise SQScriptError.
+void sq_vm_callraise(SQVM *v, SQInteger func, SQInteger nargs, SQObjectPtr &result);
+// Calls a value with the given this and args, from native code, raising on error.
+void sq_vm_invoke(SQVM *v, const SQObject &fn, const SQObject *args, SQInteger nargs, SQObjectPtr &result);
+
+bool sq_vm_get(SQVM *v, const SQObject &self, const SQObject &key, SQObjectPtr &dest, bool raw, bool raise);
+bool sq_vm_set(SQVM *v, const SQObject &self, const SQObject &key, const SQObject &val, bool raw, bool raise);
+void sq_vm_newslot(SQVM *v, const SQObject &self, const SQObject &key, const SQObject &val, bool isStatic, bool raw);
+bool sq_vm_delete(SQVM *v, const SQObject &self, const SQObject &key, SQObjectPtr &removed, bool raw);
+void sq_vm_tostring(SQVM *v, const SQObject &o, SQObjectPtr &res);
+SQInteger sq_vm_compare(SQVM *v, const SQObject &a, const SQObject &b);  // <0, 0, >0; raises
+bool sq_vm_equal(SQVM *v, const SQObject &a, const SQObject &b);
+void sq_vm_clone(SQVM *v, const SQObject &o, SQObjectPtr &res);
+void sq_vm_typeof(SQVM *v, const SQObject &o, SQObjectPtr &res);
+bool sq_vm_getdelegatedefault(SQVM *v, const SQObject &self, const SQObject &key, SQObjectPtr &dest);
+bool sq_vm_resume_generator(SQVM *v, SQGenerator *g, SQObjectPtr &result);
+bool sq_vm_wakeup(SQVM *v, bool resumedret, bool retval, bool raiseerror);
+bool sq_vm_callerrorhandler(SQVM *v);
+void sq_vm_closeouters(SQVM *v, SQInteger fromIdx);
+SQInteger sq_vm_foreach(SQVM *v, const SQObject &o, SQObjectPtr &iter, SQObjectPtr &key, SQObjectPtr &val);
+SQString *sq_printstring(SQVM *v, const SQObject &o);  // debug text of a value ("(table : 0x...)")
+SQInteger sq_vm_line(SQVM *v, SQInteger level);
+
+SQVM *sq_newvm(SQSharedState *ss, SQInteger stacksize);
+void sq_vm_finish(SQVM *v);  // releases everything the machine holds
+
+#endif

@@ -1,0 +1,494 @@
+// api_test.cpp -- the C interface and the embedding behaviours the game relies on.
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <string>
+#include "sqtest.h"
+
+namespace {
+
+void bind(HSQUIRRELVM v, const char *name, SQFUNCTION f) {
+  sq_pushroottable(v);
+  sq_pushstring(v, name, -1);
+  sq_newclosure(v, f, 0);
+  sq_newslot(v, -3, SQFalse);
+  sq_pop(v, 1);
+}
+
+struct HostError : std::runtime_error {
+  HostError() : std::runtime_error("host") {}
+};
+
+SQInteger throwHost(HSQUIRRELVM) { throw HostError(); }
+
+// Calls the script function named by its argument through sq_call, nested inside this native.
+SQInteger callBack(HSQUIRRELVM v) {
+  const SQChar *name;
+  sq_getstring(v, 2, &name);
+  sq_pushroottable(v);
+  sq_pushstring(v, name, -1);
+  sq_get(v, -2);
+  sq_pushroottable(v);
+  if (SQ_FAILED(sq_call(v, 1, SQTrue, SQTrue))) return SQ_ERROR;
+  return 1;
+}
+
+int g_handlerCalls = 0;
+SQInteger countingHandler(HSQUIRRELVM) {
+  g_handlerCalls++;
+  return 0;
+}
+
+}  // namespace
+
+TEST(SquirrelApi, HostExceptionUnwindsThroughScriptAndNestedCalls) {
+  TestVM t;
+  bind(t.v, "throwHost", throwHost);
+  bind(t.v, "callBack", callBack);
+  g_handlerCalls = 0;
+  sq_newclosure(t.v, countingHandler, 0);
+  sq_seterrorhandler(t.v);
+  ASSERT_TRUE(t.run(
+      "function inner() { local x = 1; throwHost(); return x }\n"
+      "function outer() { try { return callBack(\"inner\") } catch (e) { print(\"script saw it\") } }\n"));
+  sq_pushinteger(t.v, 77);  // a value of the host below the call
+  SQInteger top = sq_gettop(t.v);
+  bool caught = false;
+  for (int round = 0; round < 3; round++) {
+    caught = false;
+    try {
+      sq_pushroottable(t.v);
+      sq_pushstring(t.v, "outer", -1);
+      sq_get(t.v, -2);
+      sq_pushroottable(t.v);
+      sq_call(t.v, 1, SQTrue, SQTrue);
+    } catch (const HostError &) {
+      caught = true;
+    }
+    EXPECT_TRUE(caught);
+    sq_settop(t.v, top);  // the catcher restores its own pushes
+  }
+  EXPECT_EQ("", t.out);
+  EXPECT_EQ(0, g_handlerCalls);
+  SQInteger i = 0;
+  sq_getinteger(t.v, -1, &i);
+  EXPECT_EQ(77, i);
+  // frames and native depth are back: deep nested native calls still work afterwards
+  EXPECT_TRUE(t.run("function r(n) { return n == 0 ? 0 : 1 + callBack(\"z\") } function z() { return 0 } print(r(1))"));
+  EXPECT_EQ("1", t.out);
+  SQStackInfos si;
+  EXPECT_TRUE(SQ_FAILED(sq_stackinfos(t.v, 0, &si)));  // no frame left behind
+  // many rounds: a leaked native-call level per exception would hit the limit
+  for (int k = 0; k < 200; k++) {
+    try {
+      sq_pushroottable(t.v);
+      sq_pushstring(t.v, "outer", -1);
+      sq_get(t.v, -2);
+      sq_pushroottable(t.v);
+      sq_call(t.v, 1, SQTrue, SQTrue);
+    } catch (const HostError &) {
+    }
+    sq_settop(t.v, top);
+  }
+  t.out.clear();
+  EXPECT_TRUE(t.run("print(callBack(\"z\"))"));
+  EXPECT_EQ("0", t.out);
+}
+
+namespace {
+std::string g_failFunc, g_localNames;
+SQInteger g_failLine = 0;
+SQInteger inspectingHandler(HSQUIRRELVM v) {
+  SQStackInfos si;
+  if (SQ_SUCCEEDED(sq_stackinfos(v, 1, &si))) {
+    g_failFunc = si.funcname;
+    g_failLine = si.line;
+  }
+  g_localNames.clear();
+  for (SQUnsignedInteger i = 0;; i++) {
+    const SQChar *name = sq_getlocal(v, 1, i);
+    if (!name) break;
+    g_localNames += name;
+    if (sq_gettype(v, -1) == OT_INTEGER) {
+      SQInteger n;
+      sq_getinteger(v, -1, &n);
+      g_localNames += "=" + std::to_string(n);
+    }
+    g_localNames += " ";
+    sq_pop(v, 1);
+  }
+  return 0;
+}
+}  // namespace
+
+TEST(SquirrelApi, ErrorHandlerSeesTheFailingFrame) {
+  TestVM t;
+  sq_newclosure(t.v, inspectingHandler, 0);
+  sq_seterrorhandler(t.v);
+  EXPECT_FALSE(t.run("function g(a) {\n  local b = a + 1;\n  return b.nope;\n}\nfunction f() { return g(41) }\nf()"));
+  EXPECT_EQ("g", g_failFunc);
+  EXPECT_EQ(3, g_failLine);
+  EXPECT_EQ("this a=41 b=42 ", g_localNames);
+}
+
+TEST(SquirrelApi, ErrorInNativeReportsCallingScriptFrame) {
+  TestVM t;
+  sq_newclosure(t.v, inspectingHandler, 0);
+  sq_seterrorhandler(t.v);
+  EXPECT_FALSE(t.run("function h() {\n  local q = 5;\n  [].resize(-1);\n}\nh()"));
+  EXPECT_EQ("h", g_failFunc);
+  EXPECT_EQ(3, g_failLine);
+}
+
+namespace {
+SQInteger pushMany(HSQUIRRELVM v) {
+  for (int i = 0; i < 100000; i++) sq_pushinteger(v, i);
+  return 1;
+}
+}  // namespace
+
+TEST(SquirrelApi, PushesGrowTheStack) {
+  TestVM t;
+  bind(t.v, "pushMany", pushMany);
+  EXPECT_TRUE(t.run("local s = 0; for (local i = 0; i < 3; i++) s += pushMany(); print(s)"));
+  EXPECT_EQ("299997", t.out);
+  for (int i = 0; i < 50000; i++) sq_pushinteger(t.v, i);
+  EXPECT_EQ(50000, sq_gettop(t.v));
+  SQInteger n;
+  sq_getinteger(t.v, -1, &n);
+  EXPECT_EQ(49999, n);
+  sq_settop(t.v, 0);
+}
+
+TEST(SquirrelApi, DeepRecursionIsAScriptError) {
+  TestVM t;
+  EXPECT_FALSE(t.run("function r(n) { return r(n + 1) + 1 } r(0)"));
+  EXPECT_EQ("stack overflow", t.runtimeError);
+  t.out.clear();
+  EXPECT_TRUE(t.run("print(\"still alive\")"));
+  EXPECT_EQ("still alive", t.out);
+}
+
+TEST(SquirrelApi, DeepNativeRecursionIsAScriptError) {
+  TestVM t;
+  bind(t.v, "callBack", callBack);
+  EXPECT_FALSE(t.run("function d() { return callBack(\"d\") } d()"));
+  EXPECT_EQ("Native stack overflow", t.runtimeError);
+}
+
+TEST(SquirrelApi, DeeplyNestedSourceIsACompileError) {
+  TestVM t;
+  std::string deep = "local a = " + std::string(5000, '(') + "1" + std::string(5000, ')');
+  EXPECT_FALSE(t.run(deep.c_str()));
+  EXPECT_NE(std::string::npos, t.compileError.find("nested too deeply"));
+  std::string blocks = std::string(5000, '{') + std::string(5000, '}');
+  EXPECT_FALSE(t.run(blocks.c_str()));
+  std::string arrays = "local a = " + std::string(5000, '[') + std::string(5000, ']');
+  EXPECT_FALSE(t.run(arrays.c_str()));
+}
+
+TEST(SquirrelApi, ReadsAboveTopAreNull) {
+  TestVM t;
+  sq_pushinteger(t.v, 1);
+  EXPECT_EQ(OT_NULL, sq_gettype(t.v, 5));
+  EXPECT_EQ(OT_NULL, sq_gettype(t.v, -5));
+  HSQOBJECT o;
+  sq_getstackobj(t.v, 100, &o);
+  EXPECT_EQ(OT_NULL, o._type);
+  EXPECT_EQ(1, sq_gettop(t.v));
+  sq_settop(t.v, 0);
+}
+
+TEST(SquirrelApi, CallPopsOnlyTheParameters) {
+  TestVM t;
+  ASSERT_TRUE(t.run("function add(a, b) { return a + b }"));
+  sq_pushroottable(t.v);
+  sq_pushstring(t.v, "add", -1);
+  ASSERT_TRUE(SQ_SUCCEEDED(sq_get(t.v, -2)));
+  SQInteger top = sq_gettop(t.v);
+  sq_pushroottable(t.v);
+  sq_pushinteger(t.v, 2);
+  sq_pushinteger(t.v, 3);
+  ASSERT_TRUE(SQ_SUCCEEDED(sq_call(t.v, 3, SQTrue, SQTrue)));
+  EXPECT_EQ(top + 1, sq_gettop(t.v));
+  SQInteger r;
+  sq_getinteger(t.v, -1, &r);
+  EXPECT_EQ(5, r);
+  EXPECT_EQ(OT_CLOSURE, sq_gettype(t.v, -2));
+  sq_pushroottable(t.v);
+  sq_pushinteger(t.v, 2);
+  sq_pushinteger(t.v, 3);
+  sq_remove(t.v, -4);  // drop the previous result; the closure is below
+  ASSERT_TRUE(SQ_SUCCEEDED(sq_call(t.v, 3, SQFalse, SQTrue)));
+  EXPECT_EQ(top, sq_gettop(t.v));
+  sq_settop(t.v, 0);
+}
+
+TEST(SquirrelApi, LastErrorOfAFailedCall) {
+  TestVM t;
+  ASSERT_TRUE(t.run("function bad() { throw \"oops\" }"));
+  sq_pushroottable(t.v);
+  sq_pushstring(t.v, "bad", -1);
+  sq_get(t.v, -2);
+  sq_pushroottable(t.v);
+  EXPECT_TRUE(SQ_FAILED(sq_call(t.v, 1, SQFalse, SQFalse)));
+  EXPECT_EQ("", t.runtimeError);  // raiseerror false: no handler
+  sq_getlasterror(t.v);
+  const SQChar *s;
+  ASSERT_TRUE(SQ_SUCCEEDED(sq_getstring(t.v, -1, &s)));
+  EXPECT_STREQ("oops", s);
+  sq_settop(t.v, 0);
+}
+
+namespace {
+int tagA, tagB, tagOther;
+int g_released = 0;
+SQInteger releaseHook(SQUserPointer, SQInteger) {
+  g_released++;
+  return 1;
+}
+}  // namespace
+
+TEST(SquirrelApi, InstanceTypeTagMatchesClassOrBase) {
+  TestVM t;
+  sq_pushroottable(t.v);
+  sq_pushstring(t.v, "A", -1);
+  sq_newclass(t.v, SQFalse);
+  sq_settypetag(t.v, -1, &tagA);
+  sq_newslot(t.v, -3, SQFalse);
+  ASSERT_TRUE(t.run("class B extends A {}"));
+  sq_pushstring(t.v, "B", -1);
+  sq_get(t.v, -2);
+  sq_settypetag(t.v, -1, &tagB);
+  ASSERT_TRUE(SQ_SUCCEEDED(sq_createinstance(t.v, -1)));
+  int payload = 5;
+  ASSERT_TRUE(SQ_SUCCEEDED(sq_setinstanceup(t.v, -1, &payload)));
+  SQUserPointer p = nullptr;
+  EXPECT_TRUE(SQ_SUCCEEDED(sq_getinstanceup(t.v, -1, &p, &tagB)));
+  EXPECT_EQ(&payload, p);
+  EXPECT_TRUE(SQ_SUCCEEDED(sq_getinstanceup(t.v, -1, &p, &tagA)));
+  EXPECT_TRUE(SQ_FAILED(sq_getinstanceup(t.v, -1, &p, &tagOther)));
+  EXPECT_TRUE(SQ_SUCCEEDED(sq_getinstanceup(t.v, -1, &p, nullptr)));
+  SQUserPointer tag;
+  sq_gettypetag(t.v, -1, &tag);
+  EXPECT_EQ(&tagB, tag);
+  sq_settop(t.v, 0);
+}
+
+TEST(SquirrelApi, ReleaseHookRunsInCollectionAndAtClose) {
+  g_released = 0;
+  {
+    TestVM t;
+    ASSERT_TRUE(t.run("class K {} k1 <- K(); k2 <- K();"));
+    sq_pushroottable(t.v);
+    for (const char *name : {"k1", "k2"}) {
+      sq_pushstring(t.v, name, -1);
+      sq_get(t.v, -2);
+      sq_setreleasehook(t.v, -1, releaseHook);
+      sq_pop(t.v, 1);
+    }
+    sq_pop(t.v, 1);
+    // k1 joins a cycle and loses its root: only the collector can free it
+    ASSERT_TRUE(t.run("local t = {o = k1}; t.self <- t; delete getroottable().k1"));
+    EXPECT_EQ(0, g_released);
+    EXPECT_GT(sq_collectgarbage(t.v), 0);
+    EXPECT_EQ(1, g_released);
+    t.close();  // k2 still in the root table
+    EXPECT_EQ(2, g_released);
+  }
+}
+
+TEST(SquirrelApi, CloseFreesAllMemory) {
+  long long before = g_sq_live_bytes;
+  {
+    TestVM t;
+    ASSERT_TRUE(t.run(
+        "class N { next = null; data = null } local a = N(); local b = N(); a.next = b; b.next = a;\n"
+        "local t = {}; t.t <- t; local arr = [t, a]; arr.append(arr);\n"
+        "function g() { yield 1 } local gen = g(); global_gen <- gen; resume gen;\n"
+        "local f = function() { return f } ; x <- [f, \"s\" + 1, 2.5]"));
+  }
+  EXPECT_EQ(before, g_sq_live_bytes);
+}
+
+TEST(SquirrelApi, WeakReferenceLosesDeadObject) {
+  TestVM t;
+  sq_newtable(t.v);
+  sq_weakref(t.v, -1);
+  HSQOBJECT w;
+  sq_getstackobj(t.v, -1, &w);
+  sq_addref(t.v, &w);
+  sq_settop(t.v, 0);  // the table dies here
+  sq_pushobject(t.v, w);
+  ASSERT_TRUE(SQ_SUCCEEDED(sq_getweakrefval(t.v, -1)));
+  EXPECT_EQ(OT_NULL, sq_gettype(t.v, -1));
+  sq_settop(t.v, 0);
+  sq_pushinteger(t.v, 3);
+  EXPECT_TRUE(SQ_FAILED(sq_getweakrefval(t.v, -1)));
+  sq_settop(t.v, 0);
+  sq_release(t.v, &w);
+}
+
+TEST(SquirrelApi, AddRefKeepsObjectAcrossCollection) {
+  TestVM t;
+  ASSERT_TRUE(t.run("held <- {}; held.me <- held; held.v <- 9"));
+  sq_pushroottable(t.v);
+  sq_pushstring(t.v, "held", -1);
+  sq_get(t.v, -2);
+  HSQOBJECT o;
+  sq_getstackobj(t.v, -1, &o);
+  sq_addref(t.v, &o);
+  sq_settop(t.v, 0);
+  ASSERT_TRUE(t.run("delete getroottable().held"));
+  EXPECT_EQ(0, sq_collectgarbage(t.v));
+  sq_pushobject(t.v, o);
+  sq_pushstring(t.v, "v", -1);
+  ASSERT_TRUE(SQ_SUCCEEDED(sq_get(t.v, -2)));
+  SQInteger n;
+  sq_getinteger(t.v, -1, &n);
+  EXPECT_EQ(9, n);
+  sq_settop(t.v, 0);
+  EXPECT_TRUE(sq_release(t.v, &o));
+  EXPECT_EQ(OT_NULL, o._type);
+  EXPECT_GT(sq_collectgarbage(t.v), 0);
+}
+
+TEST(SquirrelApi, ValuesAndSizes) {
+  TestVM t;
+  sq_pushstring(t.v, "abc", -1);
+  EXPECT_EQ(3, sq_getsize(t.v, -1));
+  HSQOBJECT s;
+  sq_getstackobj(t.v, -1, &s);
+  EXPECT_STREQ("abc", sq_objtostring(&s));
+  sq_newarray(t.v, 4);
+  EXPECT_EQ(4, sq_getsize(t.v, -1));
+  sq_pushinteger(t.v, 1);
+  sq_arrayappend(t.v, -2);
+  EXPECT_EQ(5, sq_getsize(t.v, -1));
+  sq_pushfloat(t.v, 2.75f);
+  SQInteger i;
+  SQFloat f;
+  EXPECT_TRUE(SQ_SUCCEEDED(sq_getinteger(t.v, -1, &i)));
+  EXPECT_EQ(2, i);
+  EXPECT_TRUE(SQ_SUCCEEDED(sq_getfloat(t.v, -1, &f)));
+  EXPECT_EQ(2.75f, f);
+  EXPECT_TRUE(sq_gettype(t.v, -1) & SQOBJECT_NUMERIC);
+  EXPECT_EQ(0x04000000, SQOBJECT_NUMERIC);
+  EXPECT_TRUE(SQ_FAILED(sq_getinteger(t.v, -3, &i)));  // a string
+  SQBool b;
+  sq_pushnull(t.v);
+  sq_tobool(t.v, -1, &b);
+  EXPECT_FALSE(b);
+  sq_pushinteger(t.v, 0);
+  sq_tobool(t.v, -1, &b);
+  EXPECT_FALSE(b);
+  sq_pushfloat(t.v, 0.5f);
+  sq_tobool(t.v, -1, &b);
+  EXPECT_TRUE(b);
+  sq_settop(t.v, 0);
+}
+
+TEST(SquirrelApi, TablesThroughTheInterface) {
+  TestVM t;
+  sq_newtable(t.v);
+  for (int k = 0; k < 100; k++) {
+    sq_pushinteger(t.v, k);
+    sq_pushinteger(t.v, k * 2);
+    sq_newslot(t.v, -3, SQFalse);
+  }
+  EXPECT_EQ(100, sq_getsize(t.v, -1));
+  sq_pushinteger(t.v, 7);
+  sq_pushinteger(t.v, 1);
+  EXPECT_TRUE(SQ_SUCCEEDED(sq_set(t.v, -3)));
+  sq_pushinteger(t.v, 500);
+  sq_pushinteger(t.v, 1);
+  EXPECT_TRUE(SQ_FAILED(sq_set(t.v, -3)));  // set never creates
+  sq_settop(t.v, 1);
+  SQInteger sum = 0;
+  sq_pushnull(t.v);
+  while (SQ_SUCCEEDED(sq_next(t.v, -2))) {
+    SQInteger val;
+    sq_getinteger(t.v, -1, &val);
+    sum += val;
+    sq_pop(t.v, 2);
+  }
+  sq_pop(t.v, 1);
+  EXPECT_EQ(9900 - 14 + 1, sum);
+  sq_pushinteger(t.v, 3);
+  EXPECT_TRUE(SQ_SUCCEEDED(sq_deleteslot(t.v, -2, SQTrue)));
+  SQInteger old;
+  sq_getinteger(t.v, -1, &old);
+  EXPECT_EQ(6, old);
+  sq_pop(t.v, 1);
+  EXPECT_EQ(99, sq_getsize(t.v, -1));
+  sq_pushstring(t.v, "missing", -1);
+  EXPECT_TRUE(SQ_FAILED(sq_get(t.v, -2)));
+  EXPECT_EQ(1, sq_gettop(t.v));
+  sq_settop(t.v, 0);
+}
+
+namespace {
+SQInteger sumFree(HSQUIRRELVM v) {
+  SQInteger a, b, top = sq_gettop(v);
+  sq_getinteger(v, top - 1, &a);
+  sq_getinteger(v, top, &b);
+  sq_pushinteger(v, a + b);
+  return 1;
+}
+}  // namespace
+
+TEST(SquirrelApi, NativeClosureFreeVariablesAndParamCheck) {
+  TestVM t;
+  sq_pushroottable(t.v);
+  sq_pushstring(t.v, "sumFree", -1);
+  sq_pushinteger(t.v, 40);
+  sq_pushinteger(t.v, 2);
+  sq_newclosure(t.v, sumFree, 2);
+  sq_setparamscheck(t.v, 1, ".");
+  sq_setnativeclosurename(t.v, -1, "sumFree");
+  sq_newslot(t.v, -3, SQFalse);
+  sq_pop(t.v, 1);
+  EXPECT_TRUE(t.run("print(sumFree())"));
+  EXPECT_EQ("42", t.out);
+  EXPECT_FALSE(t.run("sumFree(1)"));
+  EXPECT_EQ("wrong number of parameters", t.runtimeError);
+}
+
+TEST(SquirrelApi, RegistryAndConstTables) {
+  TestVM t;
+  sq_pushregistrytable(t.v);
+  sq_pushstring(t.v, "k", -1);
+  sq_pushinteger(t.v, 1);
+  sq_newslot(t.v, -3, SQFalse);
+  sq_pop(t.v, 1);
+  sq_pushconsttable(t.v);
+  sq_pushstring(t.v, "LIMIT", -1);
+  sq_pushinteger(t.v, 12);
+  sq_newslot(t.v, -3, SQFalse);
+  sq_pop(t.v, 1);
+  EXPECT_TRUE(t.run("print(LIMIT + 1)"));
+  EXPECT_EQ("13", t.out);
+  sq_pushregistrytable(t.v);
+  sq_pushstring(t.v, "k", -1);
+  EXPECT_TRUE(SQ_SUCCEEDED(sq_get(t.v, -2)));
+  sq_settop(t.v, 0);
+}
+
+TEST(SquirrelApi, ScriptClassFromNativeCalls) {
+  TestVM t;
+  ASSERT_TRUE(t.run("class P { v = 0; constructor(x) { v = x } function get() { return v } }"));
+  sq_pushroottable(t.v);
+  sq_pushstring(t.v, "P", -1);
+  sq_get(t.v, -2);
+  sq_pushroottable(t.v);  // dummy 'this' replaced by the new instance
+  sq_pushinteger(t.v, 8);
+  ASSERT_TRUE(SQ_SUCCEEDED(sq_call(t.v, 2, SQTrue, SQTrue)));
+  EXPECT_EQ(OT_INSTANCE, sq_gettype(t.v, -1));
+  sq_pushstring(t.v, "get", -1);
+  ASSERT_TRUE(SQ_SUCCEEDED(sq_get(t.v, -2)));
+  sq_push(t.v, -2);
+  ASSERT_TRUE(SQ_SUCCEEDED(sq_call(t.v, 1, SQTrue, SQTrue)));
+  SQInteger n;
+  sq_getinteger(t.v, -1, &n);
+  EXPECT_EQ(8, n);
+  sq_settop(t.v, 0);
+}
