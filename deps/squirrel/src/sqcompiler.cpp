@@ -364,6 +364,17 @@ class Compiler {
   }
 
   // ---- expression grammar ----
+  // a, b, c: each evaluated in turn, the value is the last.
+  void commaExpression(Exp &e) {
+    expression(e);
+    while (_tok == ',') {
+      lex();
+      toAnyReg(e);
+      freeExp(e);
+      expression(e);
+    }
+  }
+
   void expression(Exp &e) {
     Nest n(this);
     ternary(e);
@@ -795,7 +806,13 @@ class Compiler {
       switch (_tok) {
         case '.': {
           lex();
-          SQString *name = expectIdentifier();
+          SQString *name;
+          if (_tok == TK_CONSTRUCTOR) {
+            name = _string(_ss->_constructor_name);
+            lex();
+          } else {
+            name = expectIdentifier();
+          }
           if (e.k == E_CONST && e.cval._type == OT_TABLE) {  // enum member: fold
             SQObjectPtr v;
             if (_table(e.cval)->get(sq_mkobj(OT_STRING, name), v)) {
@@ -969,7 +986,7 @@ class Compiler {
       }
       case '(':
         lex();
-        expression(e);
+        commaExpression(e);
         expect(')');
         return;
       case '[': {
@@ -1057,6 +1074,14 @@ class Compiler {
         _fs->top = k + 1;
         expect(']');
         expect('=');
+        Exp ve;
+        expression(ve);
+        v = toNextReg(ve);
+      } else if (!isClass && _tok == TK_STRING_LITERAL) {  // "key": value
+        emit(OP_LOADK, k, 0, 0, stringLiteral(_lex._svalue));
+        lex();
+        if (_tok == ':') lex();
+        else expect('=');
         Exp ve;
         expression(ve);
         v = toNextReg(ve);
@@ -1216,6 +1241,10 @@ class Compiler {
           Exp e;
           expression(e);
           SQInteger r = toAnyReg(e);
+          if (!isYield && _fs->ntraps == 0 && pc() > 0 && _fs->lastTarget != pc()) {
+            SQInstruction &last = _fs->f->_code.back();
+            if (last.op == OP_CALL && last.a == r && last.b == r) last.op = OP_TAILCALL;
+          }
           emit(isYield ? OP_YIELD : OP_RETURN, r, 0, 1, 0);
         } else {
           emit(isYield ? OP_YIELD : OP_RETURN, 0, 0, 0, 0);
@@ -1237,7 +1266,7 @@ class Compiler {
       }
       default: {
         Exp e;
-        expression(e);
+        commaExpression(e);
         if (e.k == E_FIELD || e.k == E_GLOBAL || e.k == E_OUTER) toAnyReg(e);  // a read may fail
         _fs->top = _fs->nlocals();
         return;
@@ -1395,7 +1424,7 @@ class Compiler {
     if (_tok == TK_LOCAL) localStatement();
     else if (_tok != ';') {
       Exp e;
-      expression(e);
+      commaExpression(e);
       freeExp(e);
       _fs->top = _fs->nlocals();
     }
@@ -1410,8 +1439,8 @@ class Compiler {
     SQInteger incLineCount = (SQInteger)_fs->f->_lines.size();
     if (_tok != ')') {
       Exp e;
-      expression(e);
-      freeExp(e);
+      commaExpression(e);
+      if (e.k == E_FIELD || e.k == E_GLOBAL || e.k == E_OUTER) toAnyReg(e);
       _fs->top = _fs->nlocals();
     }
     expect(')');

@@ -35,6 +35,7 @@
   X(JNZ)        /* if R[a] is true jump x */ \
   X(JEQ) X(JNE) X(JLT) X(JLE) X(JGT) X(JGE) /* if (R[a] op RK) == (c & 1) jump x; RK = c & 2 ? K[b] : R[b] */ \
   X(CALL)       /* R[a] = R[b](R[b+1] as this, R[b+2 .. b+c]); c counts this */ \
+  X(TAILCALL)   /* as CALL, reusing this frame when the callee is a script function */ \
   X(PREPCALL)   /* R[a] = R[b][R[c]]; R[a+1] = R[b] */ \
   X(PREPCALLK)  /* R[a] = R[b][K[x]]; R[a+1] = R[b] */ \
   X(RETURN)     /* return R[a] if c else null */ \

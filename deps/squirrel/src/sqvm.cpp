@@ -213,8 +213,21 @@ bool sq_vm_getdelegatedefault(SQVM *v, const SQObject &self, const SQObject &key
   return _table(*del)->get(key, dest);
 }
 
+// Containers give the object a weak reference points to, not the reference.
+static inline void derefWeak(SQObjectPtr &o) {
+  if (o._type == OT_WEAKREF) o = _weakref(o)->_obj;
+}
+
+static bool getNoDeref(SQVM *v, const SQObject &self, const SQObject &key, SQObjectPtr &dest, bool raw, bool raise);
+
 // Lookup through delegates and _get. Returns false when missing (raise: error instead).
 bool sq_vm_get(SQVM *v, const SQObject &self, const SQObject &key, SQObjectPtr &dest, bool raw, bool raise) {
+  if (!getNoDeref(v, self, key, dest, raw, raise)) return false;
+  derefWeak(dest);
+  return true;
+}
+
+static bool getNoDeref(SQVM *v, const SQObject &self, const SQObject &key, SQObjectPtr &dest, bool raw, bool raise) {
   switch (self._type) {
     case OT_TABLE: {
       SQTable::Node *n = _table(self)->find(key);
@@ -398,16 +411,16 @@ void sq_vm_newslot(SQVM *v, const SQObject &self, const SQObject &key, const SQO
 bool sq_vm_delete(SQVM *v, const SQObject &self, const SQObject &key, SQObjectPtr &removed, bool raw) {
   switch (self._type) {
     case OT_TABLE: {
-      SQTable::Node *n = _table(self)->find(key);
-      if (n) {
-        removed = n->val;
-        _table(self)->remove(key);
-        return true;
-      }
       SQObjectPtr fn;
       if (!raw && _table(self)->_delegate && getDelegateMM(v, _table(self)->_delegate, MT_DELSLOT, fn)) {
         SQObjectPtr s(self), k(key);
         callMM(v, fn, s, &k, nullptr, removed);
+        return true;
+      }
+      SQTable::Node *n = _table(self)->find(key);
+      if (n) {
+        removed = n->val;
+        _table(self)->remove(key);
         return true;
       }
       sq_raise_idx(v, key);
@@ -779,9 +792,13 @@ static void callValue(SQVM *v, SQInteger func, SQInteger nargs, SQObjectPtr &res
     case OT_INSTANCE: case OT_TABLE: case OT_USERDATA: {
       SQObjectPtr mm;
       if (getMetaMethod(v, fn, MT_CALL, mm)) {
+        // 'this' is the called object; the original 'this' and the arguments follow
+        v->ensure(1);
+        for (SQInteger i = func + nargs; i > func; i--) v->_stack[i + 1] = v->_stack[i];
+        if (v->_top < func + nargs + 2) v->_top = func + nargs + 2;
         v->_stack[func] = mm;
-        v->_stack[func + 1] = fn;  // 'this' is the called object; the original this follows
-        callValue(v, func, nargs, result, raiseerror);
+        v->_stack[func + 1] = fn;
+        callValue(v, func, nargs + 1, result, raiseerror);
         return;
       }
       break;
@@ -1018,6 +1035,7 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror) {
               SQTable::Node *n = _table(self)->findString(_string(key));
               if (n) {
                 R(in.a) = n->val;
+                derefWeak(R(in.a));
                 break;
               }
             }
@@ -1050,12 +1068,14 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror) {
               SQArray *a = _array(self);
               if ((SQUnsignedInteger)key._unVal.nInteger < a->_values.size()) {
                 R(in.a) = a->_values[key._unVal.nInteger];
+                derefWeak(R(in.a));
                 break;
               }
             } else if (self._type == OT_TABLE) {
               SQTable::Node *n = _table(self)->find(key);
               if (n) {
                 R(in.a) = n->val;
+                derefWeak(R(in.a));
                 break;
               }
             }
@@ -1074,6 +1094,7 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror) {
                 SQTable::Node *n = _table(self)->findString(_string(key));
                 if (n) {
                   R(in.a) = n->val;
+                derefWeak(R(in.a));
                   break;
                 }
               }
@@ -1081,12 +1102,14 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror) {
               SQObjectPtr tmp;
               if (_instance(self)->get(key, tmp)) {
                 R(in.a) = tmp;
+                derefWeak(R(in.a));
                 break;
               }
             } else if (self._type == OT_ARRAY && key._type == OT_INTEGER) {
               SQArray *a = _array(self);
               if ((SQUnsignedInteger)key._unVal.nInteger < a->_values.size()) {
                 R(in.a) = a->_values[key._unVal.nInteger];
+                derefWeak(R(in.a));
                 break;
               }
             }
@@ -1335,10 +1358,33 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror) {
             SQObjectPtr k = key, tmp;
             sq_vm_get(v, self, k, tmp, false, true);
             RELOAD();
+            derefWeak(tmp);
             R(in.a) = tmp;
             R(in.a + 1) = self;
             break;
           }
+          case OP_TAILCALL: {
+            const SQObjectPtr &fn = R(in.b);
+            if (fn._type == OT_CLOSURE && !_closure(fn)->_function->_generator && !ci->generator && ci->ntraps == 0) {
+              SAVEIP();
+              SQClosure *c = _closure(fn);
+              if (c->_env._type == OT_WEAKREF && _weakref(c->_env)->_obj._type != OT_NULL)
+                R(in.b + 1) = _weakref(c->_env)->_obj;
+              SQCallInfo fr = *ci;
+              sq_vm_closeouters(v, fr.base);
+              SQInteger func = fr.base - 1;
+              for (SQInteger i = 0; i <= in.c; i++) v->_stack[func + i] = v->_stack[fr.base + in.b + i];
+              clearTo(v, func + in.c + 1);
+              v->_calls.pop_back();
+              SQObjectPtr keep = v->_stack[func];
+              startScriptCall(v, _closure(keep), func, in.c, fr.target, fr.root);
+              v->_calls.back().topAtCall = fr.topAtCall;
+              RELOAD();
+              break;
+            }
+          }
+          // fall through: an ordinary call
+          [[fallthrough]];
           case OP_CALL: {
             SQInteger func = ci->base + in.b;
             SQInteger target = ci->base + in.a;
