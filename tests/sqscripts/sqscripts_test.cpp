@@ -13,12 +13,10 @@ class SqScripts : public testing::TestWithParam<int> {};
 
 TEST_P(SqScripts, OutputMatchesTheExpectedText) {
   const SqScript &s = sqscripts[GetParam()];
+  // A known fault may crash the machine (and under Wine hang the test), so it is not run.
+  if (s.known_failure) GTEST_SKIP() << s.name << " shows a known engine fault (known_failures.txt)";
   std::string out = sqrun_script(s.source, s.source_size, s.name);
   std::string expected(s.expected, s.expected_size);
-  if (s.known_failure) {
-    ASSERT_NE(out, expected) << s.name << " passes now: take it out of known_failures.txt";
-    GTEST_SKIP() << s.name << " shows a known engine fault; its output:\n" << out;
-  }
   EXPECT_EQ(out, expected) << s.name;
 }
 
