@@ -354,6 +354,11 @@ struct Lower {
         }
         if (all_known)
             return r;
+        // c itself, or its negation, when the choice is between one and zero.
+        if (all_const(x, 1) && all_const(y, 0))
+            return c.size() == n ? c : std::vector<Comp>(n, c[0]);
+        if (all_const(x, 0) && all_const(y, 1))
+            return logic_not(c.size() == n ? c : std::vector<Comp>(n, c[0]));
         if (!pixel)
             return op3(Op::Lrp, c, x, y);
         return op3(Op::Cmp, neg(c), y, x);

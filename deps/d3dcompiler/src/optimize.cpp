@@ -235,6 +235,61 @@ struct Opt {
                     }
                 }
             }
+            // One register's components mixed with literals: a single mad by a 1/0 mask
+            // instead of a mov per part, where the register cannot take the parts in place.
+            if (in.op == Op::Construct && in.parts.size() > 1) {
+                int v = -1;
+                bool fits = true, any_const = false;
+                for (const Src& p : in.parts) {
+                    if (m.code[p.v].op == Op::Const) {
+                        any_const = true;
+                        continue;
+                    }
+                    fits = fits && (v < 0 || (p.v == v && p.neg == in.parts[0].neg && p.abs == in.parts[0].abs)) && !p.neg && !p.abs;
+                    v = p.v;
+                }
+                Op vop = v >= 0 ? m.code[v].op : Op::Const;
+                if (fits && any_const && v >= 0 && (vop == Op::Input || vop == Op::Uniform || uses[v] > 1)) {
+                    Inst mask, lit;
+                    mask.op = lit.op = Op::Const;
+                    mask.width = lit.width = in.width;
+                    Src vs;
+                    vs.v = v;
+                    int first = -1;
+                    for (size_t k = 0; k < in.parts.size(); k++) {
+                        const Src& p = in.parts[k];
+                        if (m.code[p.v].op == Op::Const) {
+                            float f = m.code[p.v].c[p.swz[0]];
+                            lit.c[k] = p.neg ? -(p.abs ? fabsf(f) : f) : p.abs ? fabsf(f) : f;
+                            mask.c[k] = 0;
+                        } else {
+                            mask.c[k] = 1;
+                            vs.swz[k] = p.swz[0];
+                            if (first < 0)
+                                first = (int)k;
+                        }
+                    }
+                    for (size_t k = 0; k < 4; k++)
+                        if (k >= in.parts.size() || mask.c[k] == 0)
+                            vs.swz[k] = vs.swz[first];
+                    SrcPos pos = in.pos;
+                    m.code.push_back(mask);
+                    m.code.push_back(lit);
+                    Inst& cur = m.code[i];
+                    cur.op = Op::Mad;
+                    cur.parts.clear();
+                    cur.nsrc = 3;
+                    cur.src[0] = vs;
+                    cur.src[1] = Src();
+                    cur.src[1].v = (int)m.code.size() - 2;
+                    cur.src[2] = Src();
+                    cur.src[2].v = (int)m.code.size() - 1;
+                    cur.pos = pos;
+                    lv = live();
+                    changed = true;
+                    continue;
+                }
+            }
             // A construct of one value's components in order is that value.
             if (in.op == Op::Construct) {
                 bool same = true;
