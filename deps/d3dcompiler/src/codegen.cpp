@@ -682,10 +682,19 @@ struct Gen {
         out.push_back(m.pixel ? sm3::PS_3_0 : sm3::VS_3_0);
         write_ctab(m, profile, out);
         declarations();
+        size_t body = out.size();
         for (size_t i = 0; i < m.code.size(); i++)
             if (lv[i])
                 emit_inst((int)i);
         out.push_back(sm3::OP_END);
+        // The most instruction slots a shader model 3 device offers.
+        unsigned slots = 0;
+        for (size_t i = body; i + 1 < out.size(); i += 1 + sm3::following_tokens(out[i])) {
+            const sm3::OpcodeInfo* info = sm3::opcode_info(sm3::opcode_of(out[i]));
+            slots += info ? info->slots : 0;
+        }
+        if (slots > 32768)
+            diag.error({0, 1, 1}, 5608, "compiled shader code uses too many instruction slots (%u, at most 32768)", slots);
     }
 };
 

@@ -1151,6 +1151,7 @@ struct Lower {
         scopes.emplace_back();
         func_base = 1;
         std::vector<int> ids;
+        size_t var_base = st.vars.size();
         for (size_t k = 0; k < args.size(); k++)
             ids.push_back(new_var(f.params[k].name, args[k]));
         int saved_ret = retval;
@@ -1166,6 +1167,7 @@ struct Lower {
         std::vector<Val> outs;
         for (size_t k = 0; k < args.size(); k++)
             outs.push_back(st.vars[ids[k]]);
+        st.vars.resize(var_base);
         retval = saved_ret;
         ret_type = saved_type;
         st.ret = saved_flags[0], st.brk = saved_flags[1], st.cont = saved_flags[2];
@@ -1635,8 +1637,10 @@ struct Lower {
         }
     }
 
+    // Variables of a scope are dropped with it, so unrolled bodies do not pile them up.
     void loop(const Stmt* s)
     {
+        size_t base = st.vars.size();
         scopes.emplace_back();
         if (s->kind == StmtKind::For && s->body[0])
             stmt(s->body[0].get());
@@ -1671,6 +1675,7 @@ struct Lower {
             if (kv.first < (int)st.vars.size())
                 st.vars[kv.first] = kv.second;
         scopes.pop_back();
+        st.vars.resize(base);
     }
 
     void stmt(const Stmt* s)
@@ -1679,12 +1684,15 @@ struct Lower {
             return;
         pos = s->pos;
         switch (s->kind) {
-        case StmtKind::Block:
+        case StmtKind::Block: {
+            size_t base = st.vars.size();
             scopes.emplace_back();
             for (const StmtP& b : s->body)
                 stmt(b.get());
             scopes.pop_back();
+            st.vars.resize(base);
             break;
+        }
         case StmtKind::Decl:
             for (const VarDecl& d : s->decls) {
                 if (d.type.base == Base::Void)

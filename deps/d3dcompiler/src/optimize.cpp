@@ -153,21 +153,31 @@ struct Opt {
         }
     }
 
-    // A use of value v read through s may instead read `to` (a source of equal value).
-    void replace_uses(int v, const Src& to)
+    // Values replaced by an equal source during this round: users read fwd[v] instead.
+    std::vector<Src> fwd;
+
+    void forward(int v, const Src& to)
     {
-        for (Inst& in : m.code)
-            each_src(in, [&](Src& s) {
-                if (s.v == v)
-                    s = compose(s, to);
-            });
+        if ((size_t)v >= fwd.size())
+            fwd.resize(m.code.size());
+        fwd[v] = to;
+    }
+
+    void resolve_sources(Inst& in)
+    {
+        each_src(in, [&](Src& s) {
+            if ((size_t)s.v < fwd.size() && fwd[s.v].v >= 0)
+                s = compose(s, fwd[s.v]);
+        });
     }
 
     bool round()
     {
         bool changed = false;
         std::vector<bool> lv = live();
+        fwd.assign(m.code.size(), Src());
         for (size_t i = 0; i < m.code.size(); i++) {
+            resolve_sources(m.code[i]);
             if (!lv[i])
                 continue;
             Inst& in = m.code[i];
@@ -204,8 +214,7 @@ struct Opt {
                     Inst& xi = m.code[x.v];
                     if (!x.neg && !x.abs && uses[x.v] == 1 && takes_sat(xi.op) && !xi.sat && (int)i > x.v) {
                         xi.sat = true;
-                        replace_uses((int)i, x);
-                        lv = live();
+                        forward((int)i, x);
                     } else {
                         in.op = Op::Mov;
                         in.nsrc = 1;
@@ -285,7 +294,8 @@ struct Opt {
                     cur.src[2] = Src();
                     cur.src[2].v = (int)m.code.size() - 1;
                     cur.pos = pos;
-                    lv = live();
+                    lv.push_back(true);
+                    lv.push_back(true);
                     changed = true;
                     continue;
                 }
@@ -302,9 +312,8 @@ struct Opt {
                     s.abs = in.parts[0].abs;
                     for (int k = 0; k < 4; k++)
                         s.swz[k] = in.parts[std::min<size_t>(k, in.parts.size() - 1)].swz[0];
-                    replace_uses((int)i, s);
+                    forward((int)i, s);
                     changed = true;
-                    lv = live();
                 }
             }
         }
