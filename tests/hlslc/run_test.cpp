@@ -143,6 +143,9 @@ const ExprCase kExprCases[] = {
     {"float s = W[0]; for (int i = 1; i < 4; i++) s += W[i] * a[i]; return s;", v4(8, 8, 8, 8),
      "static const float W[4] = { 1, 2, 3, 1 };"},
     {"return b.x ? a : b;", kA},
+    {"float2 t[] = { { 1, 2 }, { a.x, 4 } }; return float4(t[1], t[0]);", v4(0.5f, 4, 1, 2)},
+    {"float2x2 m = { a.x, a.y, a.z, a.w }; return float4(transpose(m)[0], round(a.y * 1.1), trunc(b.z * 0.5));",
+     v4(0.5f, 2, -2, -1)},
     {"float4 r = a; r.xy = r.yx; return r;", v4(-1.5f, 0.5f, 2, 4)},
     {"return float4(1, 2, 3, 4) * a.w + b;", v4(5, 10, 9, 16.25f)},
 };

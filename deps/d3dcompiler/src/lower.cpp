@@ -19,7 +19,7 @@ namespace hlsl {
 
 namespace {
 
-const int kMaxIterations = 1024;
+const int kMaxIterations = 4096;
 const int kMaxCallDepth = 32;
 const size_t kMaxCode = 200000;
 
@@ -1062,22 +1062,51 @@ struct Lower {
         return numeric(t, c);
     }
 
-    Val init_val(const Type& t, const Expr* e)
+    void flatten_list(const Expr* e, std::vector<Comp>& c)
     {
-        if (e->kind != ExprKind::InitList)
-            return convert(expr(e), t, e->pos, false);
-        std::vector<Comp> c;
         for (const ExprP& a : e->args) {
-            if (a->kind == ExprKind::InitList)
-                fatal(a->pos, 3000, "nested initializer lists are not supported");
+            if (a->kind == ExprKind::InitList) {
+                flatten_list(a.get(), c);
+                continue;
+            }
             Val v = expr(a.get());
             flatten(v, c, a->pos);
+        }
+    }
+
+    Val init_val(Type t, const Expr* e)
+    {
+        if (e->kind != ExprKind::InitList) {
+            if (t.array < 0)
+                fatal(e->pos, 3000, "an array without a size needs an initializer list");
+            return convert(expr(e), t, e->pos, false);
+        }
+        std::vector<Comp> c;
+        flatten_list(e, c);
+        if (t.array < 0) {
+            int per = (int)flat_count(t.element());
+            if (per == 0 || c.empty() || c.size() % per != 0)
+                fatal(e->pos, 3067, "the initializers do not fill whole array elements");
+            t.array = (int)c.size() / per;
         }
         size_t at = 0;
         Val r = fill(t, c, at, e->pos);
         if (at != c.size())
             fatal(e->pos, 3067, "too many initializers");
         return r;
+    }
+
+    size_t flat_count(const Type& t)
+    {
+        if (t.array > 0)
+            return t.array * flat_count(t.element());
+        if (t.base == Base::Struct) {
+            size_t n = 0;
+            for (const VarDecl& mem : prog.structs[t.struct_index].members)
+                n += flat_count(mem.type);
+            return n;
+        }
+        return t.numeric() ? t.comps() : 0;
     }
 
     Val fill(const Type& t, const std::vector<Comp>& c, size_t& at, SrcPos p)
@@ -1492,6 +1521,31 @@ struct Lower {
             assign_to(e->args[2].get(), numeric(v.type, c), p);
             return Val();
         }
+        if (n == "transpose") {
+            need(1);
+            Val v = fv(0);
+            if (v.type.dims != 2)
+                fatal(p, 3013, "'transpose': a matrix is required");
+            Type t = v.type;
+            std::swap(t.rows, t.cols);
+            std::vector<Comp> c;
+            for (int r = 0; r < t.rows; r++)
+                for (int k = 0; k < t.cols; k++)
+                    c.push_back(v.comps[k * v.type.cols + r]);
+            return numeric(t, c);
+        }
+        if (n == "round" || n == "trunc") {
+            need(1);
+            Val v = fv(0);
+            if (n == "trunc")
+                return numeric(v.type, trunc_v(v.comps));
+            return numeric(v.type, floor_v(op2(Op::Add, v.comps, ones(v.comps.size(), 0.5f))));
+        }
+        if (n == "degrees" || n == "radians") {
+            need(1);
+            Val v = fv(0);
+            return numeric(v.type, op2(Op::Mul, v.comps, ones(v.comps.size(), n == "degrees" ? 57.2957795f : 0.0174532925f)));
+        }
         if (n == "reflect") {
             need(2);
             std::vector<Val> v = common(2);
@@ -1699,6 +1753,8 @@ struct Lower {
                     fatal(d.pos, 3038, "'%s': variables cannot be void", d.name);
                 if (d.type.base == Base::Sampler)
                     fatal(d.pos, 3000, "'%s': local samplers are not supported", d.name);
+                if (d.type.array < 0 && !d.init)
+                    fatal(d.pos, 3074, "'%s': implicit array missing initial value", d.name);
                 Val v = d.init ? init_val(d.type, d.init.get()) : zero_of(d.type);
                 new_var(d.name, v);
             }
@@ -1897,6 +1953,8 @@ struct Lower {
                 if (g.type.base == Base::Sampler)
                     fatal(g.pos, 3000, "'%s': samplers cannot be static", g.name);
                 pos = g.pos;
+                if (g.type.array < 0 && !g.init)
+                    fatal(g.pos, 3074, "'%s': implicit array missing initial value", g.name);
                 Val v = g.init ? init_val(g.type, g.init.get()) : zero_of(g.type);
                 st.vars.push_back(v);
                 global_var.push_back((int)st.vars.size() - 1);
@@ -1904,6 +1962,8 @@ struct Lower {
             }
             if (g.type.base == Base::Void)
                 fatal(g.pos, 3038, "'%s': variables cannot be void", g.name);
+            if (g.type.array < 0)
+                fatal(g.pos, 3074, "'%s': a constant array needs a size", g.name);
             Global mg;
             mg.name = g.name;
             mg.type = g.type;

@@ -275,6 +275,10 @@ struct Parser {
         if (!is("["))
             return;
         i++;
+        if (accept("]")) {
+            ty.array = -1;  // sized by its initializer
+            return;
+        }
         ExprP size = expr();
         expect("]");
         int n = 0;
