@@ -411,3 +411,56 @@ TEST_F(BytecodeDraw, VertexLoopWritesOutputsByIndex) {
   }
   EXPECT_EQ(out[2][0].a, -100);
 }
+
+// The texld family on a 4x4 texture of three point-filtered levels, texel (x, y) of level l
+// holding (l, x, y, 1): down the quad's 8 rows a pixel is half a texel (lod -1, level 0); a
+// bias of 2.3 picks level 1, texldl 2 level 2, texldd gradients of 2.4 texels level 1.
+TEST_F(BytecodeDraw, TextureFetchVariants) {
+  IDirect3DDevice9 *dev = harness->device();
+  IDirect3DTexture9 *texture = make_float_texture(dev, 4, 3, [](unsigned level, unsigned x, unsigned y) {
+    return Pixel{float(level), float(x), float(y), 1};
+  });
+  ASSERT_NE(texture, nullptr);
+  dev->SetTexture(0, texture);
+  for (D3DSAMPLERSTATETYPE state : {D3DSAMP_MINFILTER, D3DSAMP_MAGFILTER, D3DSAMP_MIPFILTER})
+    dev->SetSamplerState(0, state, D3DTEXF_POINT);
+  SampleFn sampler = [](unsigned, const Vec4 &c, SampleKind kind, float level) {
+    float lod = kind == SAMPLE_IMPLICIT ? -1 : kind == SAMPLE_BIAS ? -1 + level : kind == SAMPLE_LEVEL ? level : 1;
+    unsigned l = unsigned(fminf(fmaxf(nearbyintf(lod), 0), 2)), size = 4 >> l;
+    return Vec4{float(l), float(unsigned(c.x * size) % size), float(unsigned(c.y * size) % size), 1};
+  };
+  Constants k{{{0, {0.03f, 0.03f, 0, 1}}, {1, {0.6f, 0, 0, 0}}, {2, {0, 0.6f, 0, 0}},
+               {3, {2, 2, 0, 2}}, {4, {1, 1, 0, 2.3f}}, {5, {1, 1, 0, 2}}},
+              {}};
+  Asm a = pixel_shader();
+  a.op(OP_DCL, {dcl_sampler_token(TEX_2D), D(REG_SAMPLER, 0)})
+      .op(OP_ADD, {D(REG_TEMP, 0, WRITE_X | WRITE_Y), S(REG_INPUT, 0), S(REG_CONST, 0)})
+      .op(OP_MOV, {D(REG_TEMP, 0, WRITE_Z | WRITE_W), S(REG_CONST, 0)})
+      .op(OP_TEX, {D(REG_TEMP, 1), S(REG_TEMP, 0), S(REG_SAMPLER, 0)})
+      .op(OP_MUL, {D(REG_TEMP, 2), S(REG_TEMP, 0), S(REG_CONST, 3)})
+      .op(OP_TEX, {D(REG_TEMP, 2), S(REG_TEMP, 2), S(REG_SAMPLER, 0)}, TEXLD_PROJECT)
+      .op(OP_MAD, {D(REG_TEMP, 3), S(REG_TEMP, 0), S(REG_CONST, 4), S(REG_CONST, 4, replicate(2))})
+      .op(OP_MOV, {D(REG_TEMP, 3, WRITE_W), S(REG_CONST, 4, replicate(3))})
+      .op(OP_TEX, {D(REG_TEMP, 3), S(REG_TEMP, 3), S(REG_SAMPLER, 0)}, TEXLD_BIAS)
+      .op(OP_MOV, {D(REG_COLOROUT, 0), S(REG_TEMP, 1)})
+      .op(OP_MOV, {D(REG_COLOROUT, 1), S(REG_TEMP, 2)})
+      .op(OP_MOV, {D(REG_COLOROUT, 2), S(REG_TEMP, 3)});
+  std::vector<Pixel> out[3];
+  draw_and_compare(a.done(), 3, k, out, nullptr, sampler);
+  EXPECT_EQ(out[0][5].g, 1);  // level 0, texel x = floor((5/16 + 0.03) * 4)
+  EXPECT_EQ(out[2][5].r, 1);
+
+  Asm b = pixel_shader();
+  b.op(OP_DCL, {dcl_sampler_token(TEX_2D), D(REG_SAMPLER, 0)})
+      .op(OP_ADD, {D(REG_TEMP, 0, WRITE_X | WRITE_Y), S(REG_INPUT, 0), S(REG_CONST, 0)})
+      .op(OP_MOV, {D(REG_TEMP, 0, WRITE_Z | WRITE_W), S(REG_CONST, 5)})
+      .op(OP_TEXLDL, {D(REG_TEMP, 1), S(REG_TEMP, 0), S(REG_SAMPLER, 0)})
+      .op(OP_TEXLDD, {D(REG_TEMP, 2), S(REG_TEMP, 0), S(REG_SAMPLER, 0), S(REG_CONST, 1), S(REG_CONST, 2)})
+      .op(OP_MOV, {D(REG_COLOROUT, 0), S(REG_TEMP, 1)})
+      .op(OP_MOV, {D(REG_COLOROUT, 1), S(REG_TEMP, 2)});
+  draw_and_compare(b.done(), 2, k, out, nullptr, sampler);
+  dev->SetTexture(0, nullptr);
+  texture->Release();
+  EXPECT_EQ(out[0][5].r, 2);
+  EXPECT_EQ(out[1][5].r, 1);
+}
