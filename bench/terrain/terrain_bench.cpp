@@ -5,7 +5,7 @@
 #include "noise.h"
 #include "misc/rnd.h"
 #include <benchmark/benchmark.h>
-#include <stdio.h>
+#include <math.h>
 
 using namespace HeightmapData;
 
@@ -30,6 +30,20 @@ void BM_SimWater(benchmark::State &state)
     simWater(0.05f);
 }
 BENCHMARK(BM_SimWater)->Unit(benchmark::kMicrosecond);
+
+// Water in motion everywhere: a deep sea with waves, every velocity sample traced back.
+void BM_SimWaterSea(benchmark::State &state)
+{
+  reset();
+  for (int z = 0; z < HMAP_SIZE; z++)
+    for (int x = 0; x < HMAP_SIZE; x++)
+      waterAt(x, z).depth = 4 + sinf(x * 0.2f) * cosf(z * 0.15f);
+  for (int i = 0; i < 20; i++)
+    simWater(0.05f);
+  for (auto _ : state)
+    simWater(0.05f);
+}
+BENCHMARK(BM_SimWaterSea)->Unit(benchmark::kMicrosecond);
 
 void BM_MorphHmap(benchmark::State &state)
 {

@@ -40,13 +40,16 @@ TEST_F(PlatformTest, ArithmeticWorldIsTheSameEverywhere)
   recenterHt();
   for (int i = 0; i < HMAP_CELLS; i++)
     (&water[0][0])[i].depth = hmap[i] < 0 ? -hmap[i] : 0;
+  for (int z = 100; z < 110; z++)
+    for (int x = 250; x < 260; x++)
+      waterAt(x, z).depth += 3; // a wave that runs over lakes and dry land, across the wrap
   for (int i = 0; i < 10; i++)
     simWater(0.05f);
   memcpy(target_hmap, hmap, sizeof(hmap));
   genCrater(Point2(10, 10), 20, 1, target_hmap);
   for (int i = 0; i < 10; i++)
     updateHmap(0.05f);
-  EXPECT_EQ(worldHash(), 15121645505472873720ull);
+  EXPECT_EQ(worldHash(), 8296363946082502284ull);
 }
 
 TEST_F(PlatformTest, SimplexNoiseGoesThroughSinAndCos)
