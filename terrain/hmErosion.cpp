@@ -22,52 +22,61 @@ const int MAX_DROP_STEPS = 1024;
 const int SPLASH_EVERY = 16384;
 const float TWO_PI = 6.28318530717958647692f;
 
-// c^e by squaring: exact repeatable products on every platform, and quick for any exponent.
-inline float powInt(float c, int e)
-{
-  float r = 1;
-  for (; e > 0; e >>= 1, c *= c)
-    if (e & 1)
-      r *= c;
-  return r;
-}
-
+// The sum of the reactions' rates at colour k: each delta times the product over the channels
+// of k_i ^ exponents_i, the powers by squaring (repeatable products on every platform, and
+// quick for any exponent), an exponent of 0 or less contributing 1.
 inline __m128 reactionRate(const ErosionParams &p, __m128 k)
 {
-  alignas(16) float c[4];
-  _mm_store_ps(c, k);
+  const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi32(1);
   __m128 rate = _mm_setzero_ps();
   for (int i = 0; i < p.reactions.size(); i++)
   {
     const ErosionParams::Reaction &r = p.reactions[i];
-    float s = powInt(c[0], r.exponents[0]) * powInt(c[1], r.exponents[1]) * powInt(c[2], r.exponents[2]) *
-              powInt(c[3], r.exponents[3]);
-    rate = _mm_add_ps(rate, _mm_mul_ps(r.delta, _mm_set1_ps(s)));
+    __m128i e = _mm_loadu_si128((const __m128i *)r.exponents);
+    e = _mm_and_si128(e, _mm_cmpgt_epi32(e, zero));
+    __m128 power = _mm_set1_ps(1), base = k;
+    while (_mm_movemask_epi8(_mm_cmpgt_epi32(e, zero)))
+    {
+      __m128 odd = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(e, one), one));
+      power = _mm_or_ps(_mm_and_ps(odd, _mm_mul_ps(power, base)), _mm_andnot_ps(odd, power));
+      base = _mm_mul_ps(base, base);
+      e = _mm_srli_epi32(e, 1);
+    }
+    __m128 product = _mm_mul_ps(power, _mm_shuffle_ps(power, power, _MM_SHUFFLE(2, 3, 0, 1)));
+    product = _mm_mul_ps(product, _mm_shuffle_ps(product, product, _MM_SHUFFLE(1, 0, 3, 2)));
+    rate = _mm_add_ps(rate, _mm_mul_ps(r.delta, product));
   }
   return rate;
 }
 
-// Runs the reactions for reactionTime, in at most 10 rounds, each round no longer than it takes
-// the first falling channel to reach 0.
-inline __m128 react(const ErosionParams &p, __m128 k)
+// Runs the reactions on the four corners of a deposit for reactionTime each, in at most 10
+// rounds, each round no longer than it takes the corner's first falling channel to reach 0.
+// The corners go in step so that their independent chains overlap.
+inline void react(const ErosionParams &p, __m128 k[4])
 {
-  float left = p.reactionTime;
+  const __m128 zero = _mm_setzero_ps();
+  float left[4] = {p.reactionTime, p.reactionTime, p.reactionTime, p.reactionTime};
   for (int round = 0; round < 10; round++)
   {
-    __m128 rate = reactionRate(p, k);
-    alignas(16) float r[4], c[4];
-    _mm_store_ps(r, rate);
-    _mm_store_ps(c, k);
-    float t = left;
-    for (int i = 0; i < 4; i++)
-      if (r[i] < 0)
-        t = fminf(t, -c[i] / r[i]);
-    left -= t;
-    k = _mm_add_ps(k, _mm_mul_ps(_mm_set1_ps(t), rate));
-    if (left <= 0)
+    bool running = false;
+    for (int c = 0; c < 4; c++)
+    {
+      if (left[c] <= 0)
+        continue;
+      __m128 rate = reactionRate(p, k[c]);
+      __m128 to_zero = _mm_div_ps(_mm_sub_ps(zero, k[c]), rate);
+      __m128 falling = _mm_cmplt_ps(rate, zero);
+      __m128 t = _mm_or_ps(_mm_and_ps(falling, to_zero), _mm_andnot_ps(falling, _mm_set1_ps(left[c])));
+      t = _mm_min_ps(t, _mm_shuffle_ps(t, t, _MM_SHUFFLE(2, 3, 0, 1)));
+      t = _mm_min_ps(t, _mm_shuffle_ps(t, t, _MM_SHUFFLE(1, 0, 3, 2)));
+      t = _mm_min_ps(t, _mm_set1_ps(left[c]));
+      left[c] -= _mm_cvtss_f32(t);
+      k[c] = _mm_add_ps(k[c], _mm_mul_ps(t, rate));
+      running |= left[c] > 0;
+    }
+    if (!running)
       break;
   }
-  return k;
 }
 
 struct Drop
@@ -78,38 +87,38 @@ struct Drop
   float h, h00, h10, h01, h11;
   __m128 color; // carried colour, channels 0..1
 
-  void depositCorner(int x, int z, float q, float blend)
-  {
-    int i = cellIndex(x, z);
-    hmap[i] += q;
-    Surface &cell = surface[i];
-    if (cell.surfaceType() != ST_GRASS)
-      cell.clearTop();
-    __m128 k = toFloat4(D3dColor(cell.color));
-    k = _mm_add_ps(k, _mm_mul_ps(_mm_set1_ps(blend), _mm_sub_ps(color, k)));
-    if (p.reactionTime > 0)
-      k = react(p, k);
-    cell.color = fromFloat4(k);
-  }
-
-  // Lays amount a at the drop's position, shared bilinearly among the cell's corners; the
-  // colour blend 1 - e^(-q depositBlend) of all four at once.
+  // Lays amount a at the drop's position, shared bilinearly among the cell's corners (ix, iz),
+  // (ix + 1, iz), (ix, iz + 1), (ix + 1, iz + 1): each corner rises by its share q, loses its
+  // surface type and top colour unless it is grass, takes the carried colour by
+  // 1 - e^(-q depositBlend), and then reacts.
   void deposit(float a)
   {
     __m128 q = _mm_setr_ps(a * (1 - fx) * (1 - fz), a * fx * (1 - fz), a * (1 - fx) * fz, a * fx * fz);
     alignas(16) float qs[4], blend[4];
     _mm_store_ps(qs, q);
     _mm_store_ps(blend, _mm_sub_ps(_mm_set1_ps(1.0f), exp4(_mm_mul_ps(q, _mm_set1_ps(-p.depositBlend)))));
-    depositCorner(ix, iz, qs[0], blend[0]);
-    depositCorner(ix + 1, iz, qs[1], blend[1]);
-    depositCorner(ix, iz + 1, qs[2], blend[2]);
-    depositCorner(ix + 1, iz + 1, qs[3], blend[3]);
+    int cell[4] = {cellIndex(ix, iz), cellIndex(ix + 1, iz), cellIndex(ix, iz + 1), cellIndex(ix + 1, iz + 1)};
+    __m128 k[4];
+    for (int c = 0; c < 4; c++)
+    {
+      hmap[cell[c]] += qs[c];
+      Surface &s = surface[cell[c]];
+      if (s.surfaceType() != ST_GRASS)
+        s.clearTop();
+      k[c] = toFloat4(D3dColor(s.color));
+      k[c] = _mm_add_ps(k[c], _mm_mul_ps(_mm_set1_ps(blend[c]), _mm_sub_ps(color, k[c])));
+    }
+    if (p.reactionTime > 0 && p.reactions.size())
+      react(p, k);
+    for (int c = 0; c < 4; c++)
+      surface[cell[c]].color = fromFloat4(k[c]);
   }
 
   // Takes amount from the 16 grid points around the position, weighted 1 - d^2 / 4 (which
   // sums to about 2 pi), and mixes their colours into the carried colour.
   void erode(float amount, float sediment)
   {
+    const float per_weight = amount / TWO_PI;
     for (int z = iz - 1; z <= iz + 2; z++)
       for (int x = ix - 1; x <= ix + 2; x++)
       {
@@ -117,16 +126,16 @@ struct Drop
         float q = 1 - (dx * dx + dz * dz) / 4;
         if (!(q > 0))
           continue;
-        float take = q * amount / TWO_PI;
+        float take = q * per_weight;
         int i = cellIndex(x, z);
         hmap[i] -= take;
         surface[i].clearTop();
         float total = sediment + take;
         if (total != 0) // nothing carried and nothing taken mixes nothing
         {
+          float inv = 1 / total;
           __m128 cell = toFloat4(D3dColor(surface[i].color));
-          color = _mm_add_ps(_mm_mul_ps(color, _mm_set1_ps(sediment / total)),
-            _mm_mul_ps(cell, _mm_set1_ps(take / total)));
+          color = _mm_add_ps(_mm_mul_ps(color, _mm_set1_ps(sediment * inv)), _mm_mul_ps(cell, _mm_set1_ps(take * inv)));
         }
       }
   }
@@ -228,7 +237,7 @@ const char *genDropletErosion(unsigned drops, ErosionParams &params)
       }
 
       float dh = d.h - nh;
-      float capacity = fmaxf(dh, p.minSlope) * v * w * p.Kq;
+      float capacity = maxf(dh, p.minSlope) * v * w * p.Kq;
       float e;
       if (s >= capacity)
       {
@@ -239,12 +248,12 @@ const char *genDropletErosion(unsigned drops, ErosionParams &params)
       }
       else
       {
-        float amount = fminf((capacity - s) * p.Kr, 0.99f * dh);
+        float amount = minf((capacity - s) * p.Kr, 0.99f * dh);
         d.erode(amount, s);
         s += amount;
         e = dh - amount;
       }
-      v = sqrtf(fmaxf(0.0f, v * v + 2 * p.g * e)); // a negative gravity stalls the drop
+      v = sqrtf(maxf(0.0f, v * v + 2 * p.g * e)); // a negative gravity stalls the drop
       w *= 1 - p.Kw;
 
       d.px = npx;

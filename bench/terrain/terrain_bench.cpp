@@ -84,6 +84,7 @@ void BM_MakeFastNoise(benchmark::State &state)
 }
 BENCHMARK(BM_MakeFastNoise)->Unit(benchmark::kMicrosecond);
 
+// As the world script runs it: default parameters, then with a colour reaction at each deposit.
 void BM_DropletErosion92160(benchmark::State &state)
 {
   for (auto _ : state)
@@ -91,11 +92,14 @@ void BM_DropletErosion92160(benchmark::State &state)
     state.PauseTiming();
     landscape();
     ErosionParams p;
-    ErosionParams::Reaction r = {_mm_setr_ps(-0.1f, 0.05f, 0, 0), {1, 0, 1, 0}};
-    p.reactions.append(r);
+    if (state.range(0))
+    {
+      ErosionParams::Reaction r = {_mm_setr_ps(-0.1f, 0.05f, 0, 0), {1, 0, 1, 0}};
+      p.reactions.append(r);
+    }
     state.ResumeTiming();
     genDropletErosion(92160, p);
   }
 }
-BENCHMARK(BM_DropletErosion92160)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DropletErosion92160)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 }

@@ -70,7 +70,7 @@ TEST_F(PlatformTest, ErosionRandomDirectionsGoThroughCosAndSin)
   for (int i = 0; i < HMAP_CELLS; i++)
     hmap[i] = floorf(hmap[cellIndex(i & 0xf8, (i >> 8) & 0xf8)]); // level 8 by 8 plateaus
   genDropletErosion(3000, p);
-  EXPECT_EQ(worldHash(), 15602602074511119218ull);
+  EXPECT_EQ(worldHash(), 10982107781515603952ull);
 }
 
 TEST_F(PlatformTest, FlattenExponentGoesThroughPow)
