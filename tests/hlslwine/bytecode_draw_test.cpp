@@ -464,3 +464,36 @@ TEST_F(BytecodeDraw, TextureFetchVariants) {
   EXPECT_EQ(out[0][5].r, 2);
   EXPECT_EQ(out[1][5].r, 1);
 }
+
+// Why the compiler emits neither predication nor subroutines: Wine 8 runs a predicated mov
+// whose predicate is false, and a call/label/ret shader leaves its output wrong (what it holds
+// depends on earlier draws). Should this fail after a Wine update, the compiler may use them.
+TEST_F(BytecodeDraw, WineIgnoresPredicationAndBreaksSubroutines) {
+  const float c[16] = {1, 0, 0, 0, 2, 0, 0, 0, 5, 5, 5, 5, 7, 7, 7, 7};
+  harness->device()->SetPixelShaderConstantF(0, c, 4);
+  Asm predicated = pixel_shader();
+  predicated.op(OP_MOV, {D(REG_TEMP, 0), S(REG_CONST, 3)})
+      .op(OP_SETP, {D(REG_PREDICATE, 0), S(REG_CONST, 0, X), S(REG_CONST, 1, X)}, CMP_GT);  // false
+  predicated.code.insert(predicated.code.end(), {instruction_token(OP_MOV, 3) | PREDICATED,
+                                                 D(REG_TEMP, 0), S(REG_PREDICATE, 0), S(REG_CONST, 2)});
+  predicated.op(OP_MOV, {D(REG_COLOROUT, 0), S(REG_TEMP, 0)});
+  Asm subroutine = pixel_shader();
+  subroutine.op(OP_MOV, {D(REG_TEMP, 0), S(REG_CONST, 3)})
+      .op(OP_CALL, {S(REG_LABEL, 0)})
+      .op(OP_MOV, {D(REG_COLOROUT, 0), S(REG_TEMP, 0)})
+      .op(OP_RET, {})
+      .op(OP_LABEL, {S(REG_LABEL, 0)})
+      .op(OP_MOV, {D(REG_TEMP, 0), S(REG_CONST, 2)})
+      .op(OP_RET, {});
+  struct Case {
+    const char *name;
+    std::vector<Token> ps;
+    float right;
+  } cases[] = {{"predicated", predicated.done(), 7}, {"subroutine", subroutine.done(), 5}};
+  for (const Case &k : cases) {
+    std::vector<Pixel> out[1];
+    std::string error;
+    ASSERT_TRUE(harness->draw(pass_through_vs(), k.ps, 1, out, error)) << k.name << ": " << error;
+    EXPECT_NE(out[0][0].r, k.right) << k.name << " now runs right on Wine";
+  }
+}
