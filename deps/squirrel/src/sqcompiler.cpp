@@ -59,6 +59,7 @@ bool writesA(uint8_t op) {
     case OP_SUBK: case OP_MULK: case OP_DIVK: case OP_MODK: case OP_BAND: case OP_BOR: case OP_BXOR:
     case OP_SHL: case OP_SHR: case OP_USHR: case OP_NEG: case OP_NOT: case OP_BNOT: case OP_EQ:
     case OP_NE: case OP_LT: case OP_LE: case OP_GT: case OP_GE: case OP_CMP3: case OP_CALL:
+    case OP_EQK: case OP_NEK: case OP_LTK: case OP_LEK: case OP_GTK: case OP_GEK:
     case OP_CLOSURE: case OP_NEWARRAY: case OP_TYPEOF: case OP_CLONE: case OP_IN:
     case OP_INSTANCEOF: case OP_RESUME:
       return true;
@@ -363,6 +364,22 @@ class Compiler {
     return e;
   }
 
+  // An expression whose value is not used: a trailing "MOVE t, r; INCL r" of a postfix
+  // increment needs no copy.
+  void discard(Exp &e) {
+    if (e.k == E_FIELD || e.k == E_GLOBAL || e.k == E_OUTER) toAnyReg(e);  // a read may fail
+    SQVec<SQInstruction> &code = _fs->f->_code;
+    SQInteger n = (SQInteger)code.size();
+    if (e.k == E_REG && n >= 2 && _fs->lastTarget != n - 1 && _fs->lastTarget != n) {
+      SQInstruction &mv = code[n - 2], &inc = code[n - 1];
+      if (mv.op == OP_MOVE && inc.op == OP_INCL && mv.a == e.r && inc.a == mv.b && e.r >= _fs->nlocals()) {
+        mv = inc;
+        code.pop_back();
+      }
+    }
+    _fs->top = _fs->nlocals();
+  }
+
   // ---- expression grammar ----
   // a, b, c: each evaluated in turn, the value is the last.
   void commaExpression(Exp &e) {
@@ -515,9 +532,7 @@ class Compiler {
     logicalOr(e);
     if (_tok != '?') return;
     lex();
-    SQInteger c = toAnyReg(e);
-    SQInteger jf = emitJump(OP_JZ, c);
-    freeReg(c);
+    SQInteger jf = jumpIfFalse(e);
     SQInteger t = allocReg();
     Exp a;
     expression(a);
@@ -567,12 +582,35 @@ class Compiler {
     }
   }
 
+  static uint8_t literalCompare(uint8_t op) {
+    switch (op) {
+      case OP_EQ: return OP_EQK;
+      case OP_NE: return OP_NEK;
+      case OP_LT: return OP_LTK;
+      case OP_LE: return OP_LEK;
+      case OP_GT: return OP_GTK;
+      case OP_GE: return OP_GEK;
+      default: return OP_NOP;
+    }
+  }
+
   // Plain binary op over two registers into a new temporary.
   void binary(Exp &e, uint8_t op, void (Compiler::*next)(Exp &)) {
     lex();
     SQInteger ra = toAnyReg(e);
     Exp r;
     (this->*next)(r);
+    if (r.k == E_CONST && literalCompare(op) != OP_NOP &&
+        (r.cval._type == OT_INTEGER || r.cval._type == OT_FLOAT || r.cval._type == OT_STRING)) {
+      SQInteger k = literal(r.cval);
+      if (k < 256) {
+        freeReg(ra);
+        SQInteger t = allocReg();
+        emit(literalCompare(op), t, ra, k, 0);
+        e = regExp(t);
+        return;
+      }
+    }
     SQInteger rb = toAnyReg(r);
     freeReg(rb);
     freeReg(ra);
@@ -1267,8 +1305,7 @@ class Compiler {
       default: {
         Exp e;
         commaExpression(e);
-        if (e.k == E_FIELD || e.k == E_GLOBAL || e.k == E_OUTER) toAnyReg(e);  // a read may fail
-        _fs->top = _fs->nlocals();
+        discard(e);
         return;
       }
     }
@@ -1308,13 +1345,16 @@ class Compiler {
   SQInteger condJumpIfFalse() {
     Exp c;
     expression(c);
+    return jumpIfFalse(c);
+  }
+  SQInteger jumpIfFalse(Exp &c) {
     SQInteger r = toAnyReg(c);
     SQInteger j = emitJump(OP_JZ, r);
     // fuse "compare + test" into one compare-and-jump
     SQVec<SQInstruction> &code = _fs->f->_code;
-    if (code.size() >= 2 && _fs->lastTarget != j - 1 + 0 && _fs->lastTarget != j) {
+    if (code.size() >= 2 && _fs->lastTarget != j) {
       SQInstruction &cmp = code[j - 1];
-      uint8_t jop = OP_NOP;
+      uint8_t jop = OP_NOP, flags = 0;
       switch (cmp.op) {
         case OP_EQ: jop = OP_JEQ; break;
         case OP_NE: jop = OP_JNE; break;
@@ -1322,9 +1362,15 @@ class Compiler {
         case OP_LE: jop = OP_JLE; break;
         case OP_GT: jop = OP_JGT; break;
         case OP_GE: jop = OP_JGE; break;
+        case OP_EQK: jop = OP_JEQ; flags = 2; break;
+        case OP_NEK: jop = OP_JNE; flags = 2; break;
+        case OP_LTK: jop = OP_JLT; flags = 2; break;
+        case OP_LEK: jop = OP_JLE; flags = 2; break;
+        case OP_GTK: jop = OP_JGT; flags = 2; break;
+        case OP_GEK: jop = OP_JGE; flags = 2; break;
       }
       if (jop != OP_NOP && cmp.a == r && r >= _fs->nlocals()) {
-        SQInstruction fused{jop, cmp.b, cmp.c, 0, 0};
+        SQInstruction fused{jop, cmp.b, cmp.c, flags, 0};
         code.pop_back();
         code[j - 1] = fused;
         j = j - 1;
@@ -1440,8 +1486,7 @@ class Compiler {
     if (_tok != ')') {
       Exp e;
       commaExpression(e);
-      if (e.k == E_FIELD || e.k == E_GLOBAL || e.k == E_OUTER) toAnyReg(e);
-      _fs->top = _fs->nlocals();
+      discard(e);
     }
     expect(')');
     SQVec<SQInstruction> inc;

@@ -30,6 +30,7 @@
   X(BAND) X(BOR) X(BXOR) X(SHL) X(SHR) X(USHR) /* R[a] = R[b] op R[c] */ \
   X(NEG) X(NOT) X(BNOT) /* R[a] = op R[b] */ \
   X(EQ) X(NE) X(LT) X(LE) X(GT) X(GE) X(CMP3) /* R[a] = R[b] op R[c] */ \
+  X(EQK) X(NEK) X(LTK) X(LEK) X(GTK) X(GEK) /* R[a] = R[b] op K[c] */ \
   X(JMP)        /* jump x */ \
   X(JZ)         /* if R[a] is false jump x */ \
   X(JNZ)        /* if R[a] is true jump x */ \

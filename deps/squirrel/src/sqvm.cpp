@@ -1038,6 +1038,15 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror) {
                 derefWeak(R(in.a));
                 break;
               }
+            } else if (self._type == OT_INSTANCE) {
+              SQTable::Node *n = _instance(self)->_class->_members->findString(_string(key));
+              if (n) {
+                SQInteger idx = n->val._unVal.nInteger >> 2;
+                R(in.a) = (n->val._unVal.nInteger & 3) == MEMBER_FIELD ? _instance(self)->_values[idx]
+                                                                     : _instance(self)->_class->_methods[idx].val;
+                derefWeak(R(in.a));
+                break;
+              }
             }
             SAVEIP();
             SQObjectPtr tmp;
@@ -1053,9 +1062,19 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror) {
           }
           case OP_SETG: {
             const SQObject &key = K(in.x);
+            const SQObjectPtr &self = R(0);
+            if (self._type == OT_INSTANCE) {
+              if (_instance(self)->set(key, R(in.b))) break;
+            } else if (self._type == OT_TABLE) {
+              SQTable::Node *n = _table(self)->findString(_string(key));
+              if (n) {
+                n->val = R(in.b);
+                break;
+              }
+            }
             SAVEIP();
-            SQObjectPtr val = R(in.b), self = R(0);
-            if (!sq_vm_set(v, self, key, val, false, false)) {
+            SQObjectPtr val = R(in.b), selfCopy = R(0);
+            if (!sq_vm_set(v, selfCopy, key, val, false, false)) {
               if (!sq_vm_set(v, v->_roottable, key, val, false, false)) sq_raise_idx(v, key);
             }
             RELOAD();
@@ -1207,6 +1226,11 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror) {
             const SQObjectPtr &a = R(in.b);
             const SQObject &b = (in.op == OP_DIV || in.op == OP_MOD) ? (const SQObject &)R(in.c) : (const SQObject &)K(in.x);
             bool isDiv = in.op == OP_DIV || in.op == OP_DIVK;
+            if (a._type == OT_INTEGER && b._type == OT_INTEGER && b._unVal.nInteger > 0) {
+              SQInteger x = a._unVal.nInteger, y = b._unVal.nInteger;
+              R(in.a).setInteger(isDiv ? x / y : x % y);
+              break;
+            }
             if (a._type == OT_FLOAT && b._type == OT_FLOAT && isDiv) {
               R(in.a).setFloat(a._unVal.fFloat / b._unVal.fFloat);
               break;
@@ -1236,6 +1260,20 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror) {
             break;
           }
           case OP_BAND: case OP_BOR: case OP_BXOR: case OP_SHL: case OP_SHR: case OP_USHR: {
+            const SQObjectPtr &a = R(in.b), &b = R(in.c);
+            if (a._type == OT_INTEGER && b._type == OT_INTEGER) {
+              SQUnsignedInteger x = (SQUnsignedInteger)a._unVal.nInteger, y = (SQUnsignedInteger)b._unVal.nInteger, r;
+              switch (in.op) {
+                case OP_BAND: r = x & y; break;
+                case OP_BOR: r = x | y; break;
+                case OP_BXOR: r = x ^ y; break;
+                case OP_SHL: r = x << (y & 31); break;
+                case OP_SHR: r = (SQUnsignedInteger)(a._unVal.nInteger >> (y & 31)); break;
+                default: r = x >> (y & 31); break;
+              }
+              R(in.a).setInteger((SQInteger)r);
+              break;
+            }
             SAVEIP();
             SQObjectPtr res;
             bitwise(v, in.op, R(in.b), R(in.c), res);
@@ -1272,6 +1310,28 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror) {
           }
           case OP_EQ: R(in.a).setBool(sq_vm_equal(v, R(in.b), R(in.c))); break;
           case OP_NE: R(in.a).setBool(!sq_vm_equal(v, R(in.b), R(in.c))); break;
+          case OP_LTK: case OP_LEK: case OP_GTK: case OP_GEK: {
+            const SQObjectPtr &a = R(in.b);
+            const SQObject &b = K(in.c);
+            SQInteger r;
+            if (a._type == OT_INTEGER && b._type == OT_INTEGER) {
+              r = a._unVal.nInteger < b._unVal.nInteger ? -1 : a._unVal.nInteger > b._unVal.nInteger ? 1 : 0;
+            } else {
+              SAVEIP();
+              SQObjectPtr aa = a, bb = b;
+              r = sq_vm_compare(v, aa, bb);
+              RELOAD();
+            }
+            switch (in.op) {
+              case OP_LTK: R(in.a).setBool(r < 0); break;
+              case OP_LEK: R(in.a).setBool(r <= 0); break;
+              case OP_GTK: R(in.a).setBool(r > 0); break;
+              default: R(in.a).setBool(r >= 0); break;
+            }
+            break;
+          }
+          case OP_EQK: R(in.a).setBool(sq_vm_equal(v, R(in.b), K(in.c))); break;
+          case OP_NEK: R(in.a).setBool(!sq_vm_equal(v, R(in.b), K(in.c))); break;
           case OP_LT: case OP_LE: case OP_GT: case OP_GE: case OP_CMP3: {
             const SQObjectPtr &a = R(in.b), &b = R(in.c);
             SQInteger r;
