@@ -9,8 +9,8 @@
 #include "hmUtil.h"
 #include "misc/debug.h"
 #include "misc/math3d.h"
+#include "misc/refTime.h"
 #include "misc/rnd.h"
-#include <chrono>
 #include <inttypes.h>
 #include <math.h>
 
@@ -20,7 +20,6 @@ namespace
 {
 const int MAX_DROP_STEPS = 1024;
 const int SPLASH_EVERY = 16384;
-const float TWO_PI = 6.28318530717958647692f;
 
 // The sum of the reactions' rates at colour k: each delta times the product over the channels
 // of k_i ^ exponents_i, the powers by squaring (repeatable products on every platform, and
@@ -141,13 +140,6 @@ struct Drop
   }
 };
 
-inline float bilinear(float h00, float h10, float h01, float h11, float fx, float fz)
-{
-  float a = h00 + (h10 - h00) * fx;
-  float b = h01 + (h11 - h01) * fx;
-  return a + (b - a) * fz;
-}
-
 bool paramsFinite(const ErosionParams &p)
 {
   if (!allFinite({p.Kq, p.Kw, p.Kr, p.Kd, p.Ki, p.minSlope, p.g, p.depositBlend, p.reactionTime}))
@@ -171,7 +163,7 @@ const char *genDropletErosion(unsigned drops, ErosionParams &params)
     return "genDropletErosion: a parameter is not a finite number";
 
   const ErosionParams &p = params;
-  auto start = std::chrono::steady_clock::now();
+  int64_t start = get_ref_time();
   uint64_t total_steps = 0, long_paths = 0, random_dirs = 0;
   for (unsigned n = 0; n < drops; n++)
   {
@@ -271,9 +263,10 @@ const char *genDropletErosion(unsigned drops, ErosionParams &params)
     total_steps += steps;
   }
 
-  int ms = int(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
-  debug("computed %7d erosion droplets in %6u ms, %.0f droplets/s", int(drops), unsigned(ms),
-    ms > 0 ? drops * 1000.0 / ms : 0.0);
+  int64_t elapsed = get_ref_time() - start;
+  double seconds = get_time_sec(elapsed);
+  debug("computed %7d erosion droplets in %6u ms, %.0f droplets/s", int(drops), unsigned(get_time_msec(elapsed)),
+    seconds > 0 ? drops / seconds : 0.0);
   debug("  %.2f average path length, %" PRIu64 " long paths cut, %" PRIu64 " random directions picked",
     drops ? double(total_steps) / drops : 0.0, long_paths, random_dirs);
   return nullptr;

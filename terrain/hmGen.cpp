@@ -60,12 +60,6 @@ float warpSum(float u, float w, float period, int octaves)
   return s;
 }
 
-inline float bilinear(float h00, float h10, float h01, float h11, float fx, float fz)
-{
-  float a = h00 + (h10 - h00) * fx;
-  float b = h01 + (h11 - h01) * fx;
-  return a + (b - a) * fz;
-}
 }
 
 // Refines the grid of spacing d into spacing d / 2 in place. A coarse value is only read by its

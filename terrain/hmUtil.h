@@ -3,6 +3,7 @@
 #include <math.h>
 #include <stdint.h>
 #include <initializer_list>
+#include "hmData.h"
 #include "misc/math3d.h"
 
 namespace HeightmapData
@@ -21,8 +22,19 @@ inline bool allFinite(std::initializer_list<float> values)
 inline int spanCount(int lo, int hi)
 {
   int64_t n = int64_t(hi) - int64_t(lo) + 1;
-  return n <= 0 ? 0 : n > 256 ? 256 : int(n);
+  return n <= 0 ? 0 : n > HMAP_SIZE ? HMAP_SIZE : int(n);
 }
+
+const float TWO_PI = 6.28318530717958647692f;
+
+// Between the heights of a cell's corners (x, z), (x + 1, z), (x, z + 1), (x + 1, z + 1).
+inline float bilinear(float h00, float h10, float h01, float h11, float fx, float fz)
+{
+  float a = h00 + (h10 - h00) * fx;
+  float b = h01 + (h11 - h01) * fx;
+  return a + (b - a) * fz;
+}
+
 
 // Calls f(cx, cz, d2) for every grid point (cx, cz) whose squared distance d2 from (x, z) is
 // below r * r, rows z = ceil(z - r) .. floor(z + r) in order, each row x ascending, until f

@@ -247,8 +247,8 @@ float old_tiled_noise2(float x, float z, int period)
 // Both axes go round a circle of circumference period in 4-D, so the result tiles exactly.
 float tiled_noise2(float x, float z, float period)
 {
-  const float two_pi = 6.28318530717958647692f;
-  float ax = two_pi * x / period, az = two_pi * z / period, r = period / two_pi;
+  float ax = HeightmapData::TWO_PI * x / period, az = HeightmapData::TWO_PI * z / period;
+  float r = period / HeightmapData::TWO_PI;
   return noise4(float(r * cos(double(ax))), float(r * cos(double(az))), float(r * sin(double(ax))), float(r * sin(double(az))));
 }
 

@@ -3,6 +3,7 @@
 #include "hmErosion.h"
 #include "hmGen.h"
 #include "noise.h"
+#include "misc/refTime.h"
 #include "misc/rnd.h"
 #include <benchmark/benchmark.h>
 #include <math.h>
@@ -14,6 +15,7 @@ namespace
 // A generated landscape with its low ground flooded, as the game runs it.
 void landscape()
 {
+  init_ref_time();
   reset();
   game_rnd_seed = 42;
   reseed_noise();

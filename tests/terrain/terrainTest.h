@@ -3,6 +3,7 @@
 #include "hmData.h"
 #include "hmHooks.h"
 #include "noise.h"
+#include "misc/refTime.h"
 #include "misc/rnd.h"
 #include <gtest/gtest.h>
 #include <math.h>
@@ -65,6 +66,7 @@ class TerrainTest : public ::testing::Test
 protected:
   void SetUp() override
   {
+    init_ref_time();
     const terrain_test::NoiseTables &t = terrain_test::startTables();
     memcpy(noise_perm, t.perm, sizeof(noise_perm));
     memcpy(noise_points, t.points, sizeof(noise_points));

@@ -115,3 +115,14 @@ TEST_F(WaterTest, AddWaterRaisesEveryCell)
   addWater(-1);
   EXPECT_EQ(waterAt(200, 100).depth, -0.75f); // no clamping
 }
+
+// Under ASan: velocities that are not numbers, or huge, trace back to cells inside the planes.
+TEST_F(WaterTest, NonFiniteVelocitiesStayInsideTheGrid)
+{
+  for (int x = 0; x < 12; x++)
+    waterAt(x, 7) = Water{1, x % 3 ? NAN : 3e9f, x % 2 ? -INFINITY : 1e30f, 0};
+  waterAt(255, 255) = Water{1, -3e9f, NAN, 0};
+  simWater(0.05f);
+  simWater(0.05f);
+  EXPECT_EQ(waterAt(100, 100).depth, 0);
+}
