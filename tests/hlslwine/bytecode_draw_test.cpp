@@ -469,8 +469,10 @@ TEST_F(BytecodeDraw, TextureFetchVariants) {
 // whose predicate is false, and a call/label/ret shader leaves its output wrong (what it holds
 // depends on earlier draws). Should this fail after a Wine update, the compiler may use them.
 TEST_F(BytecodeDraw, WineIgnoresPredicationAndBreaksSubroutines) {
-  const float c[16] = {1, 0, 0, 0, 2, 0, 0, 0, 5, 5, 5, 5, 7, 7, 7, 7};
-  harness->device()->SetPixelShaderConstantF(0, c, 4);
+  const float c[20] = {1, 0, 0, 0, 2, 0, 0, 0, 5, 5, 5, 5, 7, 7, 7, 7, -123, 0, 0, 0};
+  harness->device()->SetPixelShaderConstantF(0, c, 5);
+  // Drawn before each case: a shader that Wine does not draw leaves this behind.
+  std::vector<Token> sentinel = pixel_shader().op(OP_MOV, {D(REG_COLOROUT, 0), S(REG_CONST, 4)}).done();
   Asm predicated = pixel_shader();
   predicated.op(OP_MOV, {D(REG_TEMP, 0), S(REG_CONST, 3)})
       .op(OP_SETP, {D(REG_PREDICATE, 0), S(REG_CONST, 0, X), S(REG_CONST, 1, X)}, CMP_GT);  // false
@@ -493,6 +495,7 @@ TEST_F(BytecodeDraw, WineIgnoresPredicationAndBreaksSubroutines) {
   for (const Case &k : cases) {
     std::vector<Pixel> out[1];
     std::string error;
+    ASSERT_TRUE(harness->draw(pass_through_vs(), sentinel, 1, out, error)) << error;
     ASSERT_TRUE(harness->draw(pass_through_vs(), k.ps, 1, out, error)) << k.name << ": " << error;
     EXPECT_NE(out[0][0].r, k.right) << k.name << " now runs right on Wine";
   }
