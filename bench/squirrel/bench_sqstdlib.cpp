@@ -1,4 +1,5 @@
-// bench_sqstdrex.cpp -- the regular-expression engine: compile, and searches that backtrack.
+// bench_sqstdlib.cpp -- the string library's hot paths: regular expressions and format.
+#include <squirrel.h>
 #include <sqstdstring.h>
 
 #include <benchmark/benchmark.h>
@@ -60,5 +61,25 @@ void BM_RexAlternatives(benchmark::State &state) {
   sqstd_rex_free(rex);
 }
 BENCHMARK(BM_RexAlternatives);
+
+// format with the conversions a HUD line uses, through the machine's stack as scripts call it.
+void BM_Format(benchmark::State &state) {
+  HSQUIRRELVM v = sq_open(1024);
+  for (auto _ : state) {
+    SQInteger top = sq_gettop(v);
+    sq_pushstring(v, "%s: %5d hp %.1f%% [%08X]", -1);
+    sq_pushstring(v, "Wyvern", -1);
+    sq_pushinteger(v, 1234);
+    sq_pushfloat(v, 56.25f);
+    sq_pushinteger(v, 0xBEEF);
+    SQChar *out;
+    SQInteger len;
+    sqstd_format(v, top + 1, &len, &out);
+    benchmark::DoNotOptimize(out);
+    sq_settop(v, top);
+  }
+  sq_close(v);
+}
+BENCHMARK(BM_Format);
 
 }  // namespace
