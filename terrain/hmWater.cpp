@@ -45,11 +45,9 @@ inline __m128 cells(const float *r, int x)
   return _mm_setr_ps(r[x & (N - 1)], r[(x + 1) & (N - 1)], r[(x + 2) & (N - 1)], r[(x + 3) & (N - 1)]);
 }
 
-inline __m128 splat(float v) { return _mm_set1_ps(v); }
-inline __m128 lerp(__m128 a, __m128 b, __m128 t) { return _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), t)); }
 inline __m128 bilinear(__m128 a, __m128 b, __m128 c, __m128 d, __m128 fx, __m128 fz)
 {
-  return lerp(lerp(a, b, fx), lerp(c, d, fx), fz);
+  return lerp4(lerp4(a, b, fx), lerp4(c, d, fx), fz);
 }
 
 inline __m128 gather(const float *plane, const int *i)
