@@ -165,7 +165,7 @@ TEST_F(ScriptTest, FailedSamplingLeavesNothingBehind)
   EXPECT_EQ(result, "SqFunc<> call failed");
   EXPECT_NE(out.find("ERROR: late"), std::string::npos) << out;
   EXPECT_EQ(run("FloatRamp(function(t) { return \"no\"; });"), "sq_get*() failed (type error)");
-#ifdef __linux__
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__) // the sanitizer holds freed blocks back
   auto resident = []() {
     long pages = 0, rss = 0;
     std::ifstream("/proc/self/statm") >> pages >> rss;
