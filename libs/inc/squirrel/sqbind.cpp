@@ -535,3 +535,7 @@ void sq_debug_object(HSQOBJECT *o)
   default: debug("%s", sqbind::type_text(o->_type)); break;
   }
 }
+
+// The game-logic library shares these layouts with the program.
+static_assert(sizeof(sqbind::SquirrelError) == sizeof(const char *), "SquirrelError is one pointer");
+static_assert(sizeof(sqbind::SqObject) == sizeof(HSQOBJECT) + sizeof(HSQUIRRELVM), "SqObject is a raw handle and a machine");
