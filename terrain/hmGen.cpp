@@ -13,6 +13,8 @@ namespace HeightmapData
 {
 namespace
 {
+const float MAX_CRATER_RADIUS = MAX_CIRCLE_RADIUS / 2;
+
 struct FastNoiseGrid
 {
   float h[HMAP_CELLS];
@@ -59,7 +61,6 @@ float warpSum(float u, float w, float period, int octaves)
   }
   return s;
 }
-
 }
 
 // Refines the grid of spacing d into spacing d / 2 in place. A coarse value is only read by its

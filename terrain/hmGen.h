@@ -21,6 +21,7 @@ const char *genVoronoiFaults(int tile, float min_height, float max_height, float
 // Point2 arguments hold world x and z in their x and y.
 const char *genFault(const Point2 &centre, const Point2 &direction, float step, float fraction, float noise,
   const ColorRamp *ramp, int ground, int alpha, float heights[HMAP_CELLS]);
+// A radius above 64 counts as 64: the crater reaches twice its radius, and no further than the world.
 const char *genCrater(const Point2 &centre, float radius, float depth, float heights[HMAP_CELLS]);
 void calcHtRange(float &min, float &max);
 float recenterHt();
@@ -31,11 +32,9 @@ __m128 calcSquareDepth(__m128 pos, float s, bool with_water);
 // Stamps house pattern type (-1 the castle, -2 the small house, others by type mod 3) centred
 // on cell (x, z); types >= 0 place nothing where any of the four low marks is set.
 void placeHouse(int x, int z, int type, float heights[HMAP_CELLS], bool keep_mean);
-
-// Circle radii are cut so that each cell is visited at most once; a crater reaches twice its radius.
-enum { MAX_CIRCLE_RADIUS = HMAP_SIZE / 2, MAX_CRATER_RADIUS = HMAP_SIZE / 4 };
 }
 
+// Radii of circles count up to 128 (MAX_CIRCLE_RADIUS), within which each cell is visited once.
 const char *flatten_circle(float x, float z, float radius, float target, float strength, float exponent);
 // The library's land height at (x, z) averaged with every height in the circle; NaN when an
 // argument is not finite.

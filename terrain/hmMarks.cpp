@@ -31,8 +31,8 @@ template <class F> bool forCircle(float x, float z, float radius, F f)
 {
   if (radius <= 1)
     return f(surfaceAt(roundInt(x), roundInt(z)));
-  if (radius > HMAP_SIZE / 2)
-    radius = HMAP_SIZE / 2;
+  if (radius > MAX_CIRCLE_RADIUS)
+    radius = MAX_CIRCLE_RADIUS;
   return forCirclePoints(x, z, radius, [&](int cx, int cz, float) { return f(surfaceAt(cx, cz)); });
 }
 }

@@ -25,6 +25,9 @@ inline int spanCount(int lo, int hi)
   return n <= 0 ? 0 : n > HMAP_SIZE ? HMAP_SIZE : int(n);
 }
 
+// Beyond this radius a circle would reach cells twice across the wrap.
+enum { MAX_CIRCLE_RADIUS = HMAP_SIZE / 2 };
+
 const float TWO_PI = 6.28318530717958647692f;
 
 // Between the heights of a cell's corners (x, z), (x + 1, z), (x, z + 1), (x + 1, z + 1).

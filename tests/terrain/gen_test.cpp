@@ -83,6 +83,36 @@ TEST_F(GenTest, FastNoiseIsRepeatableAndWraps)
   EXPECT_LT(seam, 3 * inner);
 }
 
+// The refinement with a copy of each coarse grid, as the definition reads: every fine value
+// from the coarse values before the level.
+TEST_F(GenTest, FastNoiseRefinesFromTheCoarseGrid)
+{
+  static float ref[HMAP_CELLS], coarse[HMAP_CELLS];
+  uint64_t s = 31;
+  for (int i : {cellIndex(0, 0), cellIndex(128, 0), cellIndex(0, 128), cellIndex(128, 128)})
+    ref[i] = -0.5f;
+  float amplitude = 2;
+  for (int d = 128; d > 1; d /= 2, amplitude *= 0.7f)
+  {
+    memcpy(coarse, ref, sizeof(ref));
+    int e = d / 2;
+    for (int z = 0; z < HMAP_SIZE; z += d)
+      for (int x = 0; x < HMAP_SIZE; x += d)
+      {
+        float A = coarse[cellIndex(x, z)], B = coarse[cellIndex(x + d, z)];
+        float C = coarse[cellIndex(x, z + d)], D = coarse[cellIndex(x + d, z + d)];
+        ref[cellIndex(x, z)] = (9 * A + 3 * B + 3 * C + D) / 16 + amplitude * lcg_frnd(s);
+        ref[cellIndex(x + e, z)] = (9 * B + 3 * A + 3 * D + C) / 16 + amplitude * lcg_frnd(s);
+        ref[cellIndex(x, z + e)] = (9 * C + 3 * A + 3 * D + B) / 16 + amplitude * lcg_frnd(s);
+        ref[cellIndex(x + e, z + e)] = (9 * D + 3 * B + 3 * C + A) / 16 + amplitude * lcg_frnd(s);
+      }
+  }
+  game_rnd_seed = 31;
+  makeFastNoise(heights, 2, 0.7f);
+  EXPECT_EQ(memcmp(heights, ref, sizeof(ref)), 0);
+  EXPECT_EQ(game_rnd_seed, s);
+}
+
 FATAL_TEST(GenTestDeath, AssertionsStayFatal)
 {
   EXPECT_FATAL(addFastNoise(2, 1, nullptr, GT_NONE, 255, 0.5f), "min_ht<=max_ht");
