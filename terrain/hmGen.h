@@ -26,7 +26,8 @@ const char *genCrater(const Point2 &centre, float radius, float depth, float hei
 void calcHtRange(float &min, float &max);
 float recenterHt();
 // The highest land (plus water when asked) over the square of half size s around pos, minus
-// pos.y, in all four lanes; NaN lanes when pos or s is not finite.
+// pos.y, in all four lanes; NaN lanes when pos or s is not finite. A half size above 128 counts
+// as 128, which already covers the whole world.
 __m128 calcSquareDepth(__m128 pos, float s, bool with_water);
 
 // Stamps house pattern type (-1 the castle, -2 the small house, others by type mod 3) centred
