@@ -310,6 +310,17 @@ TEST(SquirrelApi, CloseFreesAllMemory) {
   EXPECT_EQ(before, g_sq_live_bytes);
 }
 
+TEST(SquirrelApi, CompileErrorsFreeTheirPartialFunctions) {
+  long long before = g_sq_live_bytes;
+  {
+    TestVM t;
+    for (const char *text : {"function f(a, b = ) {}", "function f() { local g = function(x = [1, {) {} }",
+                             "class C { function m() { while (1) { for (;;) { break; } x = } } }"})
+      EXPECT_FALSE(t.run(text));
+  }
+  EXPECT_EQ(before, g_sq_live_bytes);
+}
+
 TEST(SquirrelApi, WeakReferenceLosesDeadObject) {
   TestVM t;
   sq_newtable(t.v);

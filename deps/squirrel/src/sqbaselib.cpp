@@ -5,6 +5,16 @@
 #include <stdlib.h>
 #include "sqvm.h"
 
+// Step budget for big allocations; false with the error set when it is spent.
+static bool charge(HSQUIRRELVM v, SQInteger amount) {
+  try {
+    sq_vm_charge(v, amount);
+  } catch (SQScriptError &) {
+    return false;
+  }
+  return true;
+}
+
 static SQInteger pushTostring(HSQUIRRELVM v, SQInteger idx) {
   sq_tostring(v, idx);
   return 1;
@@ -44,6 +54,7 @@ static SQInteger base_array(HSQUIRRELVM v) {
   SQInteger n;
   if (SQ_FAILED(sq_getinteger(v, 2, &n)) || n < 0) return sq_throwerror(v, "size must be a non-negative number");
   if (n > SQ_MAX_STACK * 4) return sq_throwerror(v, "size too big");
+  if (!charge(v, n >> 8)) return -1;
   SQArray *a = SQArray::create(v->_ss, 0);
   SQObjectPtr ao(OT_ARRAY, a);
   SQObjectPtr fill;
@@ -348,6 +359,7 @@ static SQInteger array_resize(HSQUIRRELVM v) {
   sq_getinteger(v, 2, &n);
   if (n < 0) return sq_throwerror(v, "sizes must be positive");
   if (n > SQ_MAX_STACK * 4) return sq_throwerror(v, "size too big");
+  if (!charge(v, n >> 8)) return -1;
   SQObjectPtr fill;
   if (sq_gettop(v) >= 3) fill = v->stackAt(3);
   selfArray(v)->_values.resize((SQUnsignedInteger)n, fill);

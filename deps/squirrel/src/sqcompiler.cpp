@@ -94,13 +94,15 @@ class Compiler {
       out = closeFunc();
       return true;
     } catch (CompileError &) {
-      while (_fs) {
-        FuncState *p = _fs->parent;
-        for (SQUnsignedInteger i = 0; i < _fs->loops.size(); i++) delete_loop(_fs->loops[i]);
-        _fs->~FuncState();
-        sq_dealloc(_fs, sizeof(FuncState));
-        _fs = p;
+      // every function still open, including one whose default value was being parsed
+      while (!_open.empty()) {
+        FuncState *f = _open.back();
+        _open.pop_back();
+        for (SQUnsignedInteger i = 0; i < f->loops.size(); i++) delete_loop(f->loops[i]);
+        f->~FuncState();
+        sq_dealloc(f, sizeof(FuncState));
       }
+      _fs = nullptr;
       _v->_lasterror = SQObjectPtr(OT_STRING, sq_string(_ss, _errbuf));
       if (raiseerror && _ss->_compilererrorhandler)
         _ss->_compilererrorhandler(_v, _errbuf, _string(_source)->_val, _errline, _errcol);
@@ -119,6 +121,7 @@ class Compiler {
   SQLexer _lex;
   SQInteger _tok = 0, _prevTok = 0;
   FuncState *_fs = nullptr;
+  SQVec<FuncState *> _open;  // functions being compiled, innermost last
   SQObjectPtr _source;
   char _errbuf[256];
   SQInteger _errline = 0, _errcol = 0;
@@ -186,6 +189,7 @@ class Compiler {
     fs->f->_sourcename = _source;
     fs->literalMap = SQObjectPtr(OT_TABLE, SQTable::create(_ss, 0));
     fs->floatLiteralMap = SQObjectPtr(OT_TABLE, SQTable::create(_ss, 0));
+    _open.push_back(fs);
     _fs = fs;
     return fs;
   }
@@ -196,6 +200,7 @@ class Compiler {
       fs->f->_locals[fs->locals[i].localinfo].endOp = (SQInteger)fs->f->_code.size();
     SQObjectPtr p = fs->protoObj;
     _fs = fs->parent;
+    _open.pop_back();
     fs->~FuncState();
     sq_dealloc(fs, sizeof(FuncState));
     return p;

@@ -15,6 +15,7 @@ struct SQString : SQRefCounted {
 // The one string with these bytes (len < 0: up to the zero).
 SQString *sq_string(SQSharedState *ss, const SQChar *s, SQInteger len = -1);
 SQHash sq_hashstring(const SQChar *s, SQInteger len);
+SQString *sq_string_concat(SQSharedState *ss, const SQString *a, const SQString *b);
 
 // Intern table: every live string is in exactly one bucket, found by hash & (size - 1).
 struct SQStringTable {

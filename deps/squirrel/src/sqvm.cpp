@@ -72,12 +72,6 @@ void sq_raise_idx(SQVM *v, const SQObject &key) {
 
 static const char *tname(const SQObject &o) { return sq_typename(o._type); }
 
-// Float to integer as the x86 conversion does: out of range and NaN give INT_MIN.
-static inline SQInteger f2i(SQFloat f) {
-  if (!(f > -2147483904.0f && f < 2147483648.0f)) return (SQInteger)0x80000000u;
-  return (SQInteger)f;
-}
-
 // ---- saved machine state for unwinding ----
 
 struct SQSaved {
@@ -530,17 +524,14 @@ void sq_vm_clone(SQVM *v, const SQObject &o, SQObjectPtr &res) {
 
 static void concat(SQVM *v, const SQObject &a, const SQObject &b, SQObjectPtr &res) {
   SQObjectPtr sa, sb;
-  sq_vm_tostring(v, a, sa);
-  sq_vm_tostring(v, b, sb);
+  if (a._type == OT_STRING) sa = a;
+  else sq_vm_tostring(v, a, sa);
+  if (b._type == OT_STRING) sb = b;
+  else sq_vm_tostring(v, b, sb);
   SQInteger la = _string(sa)->_len, lb = _string(sb)->_len;
   if ((SQUnsignedInteger)la + (SQUnsignedInteger)lb > 0x3FFFFFFF) sq_raisef(v, "string too long");
-  SQInteger n = la + lb;
-  SQChar *buf = (SQChar *)sq_alloc(n + 1);
-  memcpy(buf, _string(sa)->_val, la);
-  memcpy(buf + la, _string(sb)->_val, lb);
-  SQString *s = sq_string(v->_ss, buf, n);
-  sq_dealloc(buf, n + 1);
-  res = SQObjectPtr(OT_STRING, s);
+  if (v->_steps >= 0) sq_vm_charge(v, (la + lb) >> 10);
+  res = SQObjectPtr(OT_STRING, sq_string_concat(v->_ss, _string(sa), _string(sb)));
 }
 
 static const char opChars[] = {'+', '-', '*', '/', '%'};
@@ -609,17 +600,23 @@ static void bitwise(SQVM *v, uint8_t op, const SQObject &a, const SQObject &b, S
 
 // ---- calls ----
 
-static void checkSteps(SQVM *v) {
-  if (v->_steps >= 0 && --v->_steps < 0) {
+void sq_vm_charge(SQVM *v, SQInteger amount) {
+  if (v->_steps < 0) return;
+  v->_steps -= amount;
+  if (v->_steps < 0) {
     v->_steps = 0;
     sq_raisef(v, "step limit reached");
   }
 }
 
+static inline void checkSteps(SQVM *v) {
+  if (v->_steps >= 0) sq_vm_charge(v, 1);
+}
+
 // Pushes a frame for closure at stack[func] with nargs values from func+1; handles default
 // parameters, vargv and generators. Returns false when the call finished at once (a generator
 // was made; the result is in stack[target]).
-static bool startScriptCall(SQVM *v, SQClosure *c, SQInteger func, SQInteger nargs, SQInteger target, bool root) {
+static inline __attribute__((always_inline)) bool startScriptCall(SQVM *v, SQClosure *c, SQInteger func, SQInteger nargs, SQInteger target, bool root) {
   SQFunctionProto *f = c->_function;
   SQInteger base = func + 1;
   SQInteger np = f->_nparams;
@@ -979,6 +976,23 @@ SQInteger sq_vm_foreach(SQVM *v, const SQObject &o, SQObjectPtr &iter, SQObjectP
 
 // ---- the interpreter loop ----
 
+// Slot of a string-keyed member of a table or instance, or null.
+static inline const SQObject *memberSlot(const SQObject &self, const SQObject &key) {
+  if (key._type != OT_STRING) return nullptr;
+  if (self._type == OT_TABLE) {
+    SQTable::Node *n = _table(self)->findString(_string(key));
+    return n ? &n->val : nullptr;
+  }
+  if (self._type == OT_INSTANCE) {
+    SQInstance *i = _instance(self);
+    SQTable::Node *n = i->_class->_members->findString(_string(key));
+    if (!n) return nullptr;
+    SQInteger idx = n->val._unVal.nInteger >> 2;
+    return (n->val._unVal.nInteger & 3) == MEMBER_FIELD ? &i->_values[idx] : &i->_class->_methods[idx].val;
+  }
+  return nullptr;
+}
+
 #define R(i) (stk[i])
 #define K(i) (lits[i])
 #define RELOAD()                                   \
@@ -1118,9 +1132,9 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror) {
                 }
               }
             } else if (self._type == OT_INSTANCE) {
-              SQObjectPtr tmp;
-              if (_instance(self)->get(key, tmp)) {
-                R(in.a) = tmp;
+              const SQObject *found = memberSlot(self, key);
+              if (found) {
+                R(in.a) = *found;
                 derefWeak(R(in.a));
                 break;
               }
@@ -1397,23 +1411,15 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror) {
             break;
           }
           case OP_PREPCALL: case OP_PREPCALLK: {
-            SQObjectPtr self = R(in.b);
             const SQObject &key = in.op == OP_PREPCALLK ? (const SQObject &)K(in.x) : (const SQObject &)R(in.c);
-            if (self._type == OT_TABLE && key._type == OT_STRING) {
-              SQTable::Node *n = _table(self)->findString(_string(key));
-              if (n) {
-                R(in.a) = n->val;
-                R(in.a + 1) = self;
-                break;
-              }
-            } else if (self._type == OT_INSTANCE) {
-              SQObjectPtr tmp;
-              if (_instance(self)->get(key, tmp)) {
-                R(in.a) = tmp;
-                R(in.a + 1) = self;
-                break;
-              }
+            const SQObject *found = memberSlot(R(in.b), key);
+            if (found && found->_type != OT_WEAKREF) {
+              // 'this' first: it keeps the object owning *found alive when R(a) was the object
+              if (in.a + 1 != in.b) R(in.a + 1) = R(in.b);
+              R(in.a) = *found;
+              break;
             }
+            SQObjectPtr self = R(in.b);
             SAVEIP();
             SQObjectPtr k = key, tmp;
             sq_vm_get(v, self, k, tmp, false, true);

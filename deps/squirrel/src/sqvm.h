@@ -81,6 +81,9 @@ void sq_vm_callraise(SQVM *v, SQInteger func, SQInteger nargs, SQObjectPtr &resu
 // Calls a value with the given this and args, from native code, raising on error.
 void sq_vm_invoke(SQVM *v, const SQObject &fn, const SQObject *args, SQInteger nargs, SQObjectPtr &result);
 
+// Charges work against the step budget (large strings and arrays count by their size).
+void sq_vm_charge(SQVM *v, SQInteger amount);
+
 bool sq_vm_get(SQVM *v, const SQObject &self, const SQObject &key, SQObjectPtr &dest, bool raw, bool raise);
 bool sq_vm_set(SQVM *v, const SQObject &self, const SQObject &key, const SQObject &val, bool raw, bool raise);
 void sq_vm_newslot(SQVM *v, const SQObject &self, const SQObject &key, const SQObject &val, bool isStatic, bool raw);
