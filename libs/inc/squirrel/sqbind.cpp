@@ -8,6 +8,9 @@ template <> int sqbind::ClassTag<SqVec4f>::uniqueTag = 0;
 template <> int sqbind::ClassTag<SqColorRamp>::uniqueTag = 0;
 template <> int sqbind::ClassTag<SqFloatRamp>::uniqueTag = 0;
 template <> int sqbind::ClassTag<HmapMask>::uniqueTag = 0;
+#define SQBIND_DEFINE_TAG(C) template <> int sqbind::ClassTag<C>::uniqueTag = 0;
+SQBIND_LIBRARY_CLASSES(SQBIND_DEFINE_TAG)
+#undef SQBIND_DEFINE_TAG
 
 namespace sqbind
 {

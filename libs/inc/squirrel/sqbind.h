@@ -26,6 +26,22 @@ struct SqVec4f;
 struct SqColorRamp;
 struct SqFloatRamp;
 
+// The game-logic library's script classes: their tags live here, so that a class keeps its tag
+// across reloads of the library.
+#define SQBIND_LIBRARY_CLASSES(X) \
+  X(Entity) X(Player) X(WaterSource) X(SpellObject) X(ThunderstormObject) X(Fireball) X(Waterball) \
+  X(FaultMissile) X(HouseMissile) X(MeteorMissile) X(ThunderstormMissile) X(HillMissile) \
+  X(PitMissile) X(WaterSourceMissile) X(WaterSinkMissile) X(Spell) X(FireballSpell) \
+  X(WaterballSpell) X(FaultSpell) X(HouseSpell) X(MeteorSpell) X(HillSpell) X(PitSpell) \
+  X(WaterSourceSpell) X(WaterSinkSpell) X(ThunderstormSpell) X(HealingSpell) X(LightningSpell) \
+  X(WyvernMonster) X(BurnEffect) X(TreeObject) X(StoneCup1Object) X(Stone1StaticObject) \
+  X(Menhir1StaticObject) X(Menhir2StaticObject) X(ManaGatherer) X(CastleObject) X(CastleMissile) \
+  X(CastleSpell) X(ManaBall) X(WorldPortal) X(UsePortalSpell) X(BirdMonster) X(TimeTrigger) \
+  X(Sensor) X(GuardTower) X(GuardTowerMissile) X(GuardTowerSpell)
+#define SQBIND_DECLARE_CLASS(C) struct C;
+SQBIND_LIBRARY_CLASSES(SQBIND_DECLARE_CLASS)
+#undef SQBIND_DECLARE_CLASS
+
 namespace sqbind
 {
 
@@ -49,6 +65,9 @@ template <> int ClassTag<SqVec4f>::uniqueTag;
 template <> int ClassTag<SqColorRamp>::uniqueTag;
 template <> int ClassTag<SqFloatRamp>::uniqueTag;
 template <> int ClassTag<HmapMask>::uniqueTag;
+#define SQBIND_DECLARE_TAG(C) template <> int ClassTag<::C>::uniqueTag;
+SQBIND_LIBRARY_CLASSES(SQBIND_DECLARE_TAG)
+#undef SQBIND_DECLARE_TAG
 
 template <class T>
 inline SQUserPointer class_tag() { return &ClassTag<T>::uniqueTag; }
