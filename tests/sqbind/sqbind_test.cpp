@@ -345,3 +345,32 @@ TEST_F(BindTest, ConstantsAndTables)
   EXPECT_TRUE(sqbind::getArrayItem<SqObject>(vm, arr, 0).isNull());
   EXPECT_EQ(arr.size(vm), 3);
 }
+
+namespace
+{
+int refused = 0;
+SQInteger count_refused(SQUserPointer p, SQInteger)
+{
+  refused++;
+  delete (int *)p;
+  return 0;
+}
+// A library-style constructor: attaches a new object to `this` through init_instance.
+void adopt(HSQUIRRELVM vm) { sqbind::init_instance(new int(5), vm, count_refused); }
+}
+
+// init_instance takes only a new instance; a refused object goes to its hook instead of leaking.
+TEST_F(BindTest, InitInstanceRefusesLiveInstances)
+{
+  sqbind::bindFunction(vm, adopt, "adopt");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(run("adopt.call(vec4f(1));"), "can't set scripted instance user pointer");
+  EXPECT_EQ(run("adopt.call({});"), "can't set scripted instance user pointer");
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(refused, 2);
+  EXPECT_EQ(out.substr(0, 29), "failed to init scripted objec") << out;
+  EXPECT_EQ(run("class Plain {} p <- Plain(); adopt.call(p);"), "ok");
+  EXPECT_EQ(refused, 2);
+  ASSERT_EQ(run("p = null;"), "ok");
+  EXPECT_EQ(refused, 3); // the accepted object is released with its instance
+}
