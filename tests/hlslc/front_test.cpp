@@ -227,8 +227,12 @@ TEST(HlslFront, EntryPointAndTargetChecks)
               std::string::npos);
     EXPECT_NE(compile("float4 main(float4 x) : COLOR0 { return x; }", "main", kPs).messages.find("input parameter missing semantics"),
               std::string::npos);
-    EXPECT_NE(compile("float4 main() : TEXCOORD0 { return 0; }", "main", kVs).messages.find("must output POSITION"),
-              std::string::npos);
+    std::string many = "float4 main(";
+    for (int k = 0; k < 11; k++)
+        many += std::string(k ? ", " : "") + "float4 t" + std::to_string(k) + " : TEXCOORD" + std::to_string(k);
+    many += ") : COLOR0 { return t0 + t1 + t2 + t3 + t4 + t5 + t6 + t7 + t8 + t9 + t10; }";
+    EXPECT_NE(compile(many, "main", kPs).messages.find("too many inputs: 'TEXCOORD10' needs v10, the last is v9"),
+              std::string::npos) << compile(many, "main", kPs).messages;
     EXPECT_NE(compile("float4 main() : TEXCOORD0 { return 0; }", "main", kPs).messages.find("invalid ps_3_0 output semantic"),
               std::string::npos);
 }

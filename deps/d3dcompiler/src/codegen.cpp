@@ -138,6 +138,10 @@ struct Gen {
             for (int k = 0; k < g.reg_count; k++)
                 t[r + k] = true;
         }
+        // Vertex shaders sample through s0 to s3 only.
+        for (const Global& g : m.globals)
+            if (g.used && g.type.base == Base::Sampler && !m.pixel && g.reg + g.reg_count > 4)
+                diag.error({0, 1, 1}, 4550, "'%s': vertex shaders have samplers s0 to s3 only", g.name.c_str());
         int top = 0;
         for (const Global& g : m.globals)
             if (g.type.base != Base::Sampler && g.reg >= 0)
@@ -153,11 +157,14 @@ struct Gen {
             if (lv[i] && m.code[i].op == Op::Input)
                 read[m.code[i].a] = true;
         int n = 0;
+        int limit = m.pixel ? 10 : 16;
         for (size_t k = 0; k < m.inputs.size(); k++) {
             const IoSlot& s = m.inputs[k];
             in_reg.push_back(!read[k] ? -1 : s.misc >= 0 ? s.misc : n++);
             if (read[k] && m.pixel && s.misc < 0 && s.usage == UsagePosition)
                 diag.error(s.pos, 4502, "invalid ps_3_0 input semantic '%s'", s.name.c_str());
+            if (in_reg[k] >= limit && s.misc < 0)
+                diag.error(s.pos, 4502, "too many inputs: '%s' needs v%d, the last is v%d", s.name.c_str(), in_reg[k], limit - 1);
         }
         // Vertex outputs: position first, in o0.
         out_reg.assign(m.outputs.size(), 0);

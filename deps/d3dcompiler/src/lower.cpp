@@ -2013,13 +2013,6 @@ struct Lower {
         }
         if (f->ret.base != Base::Void)
             make_output(st.vars[retval], f->ret, f->ret_semantic, f->name, f->pos);
-        if (!pixel) {
-            bool has_pos = false;
-            for (const IoSlot& o : m.outputs)
-                has_pos = has_pos || (o.usage == UsagePosition && o.index == 0);
-            if (!has_pos)
-                diag.error(f->pos, 4508, "'%s': vertex shader must output POSITION", entry);
-        }
     }
 };
 
