@@ -143,6 +143,7 @@ const ExprCase kExprCases[] = {
     {"float s = W[0]; for (int i = 1; i < 4; i++) s += W[i] * a[i]; return s;", v4(8, 8, 8, 8),
      "static const float W[4] = { 1, 2, 3, 1 };"},
     {"return b.x ? a : b;", kA},
+    {"float r = 1; if (a.x > 0) float q = 2; else float4 w = 3; return r;", v4(1, 1, 1, 1)},
     {"float2 t[] = { { 1, 2 }, { a.x, 4 } }; return float4(t[1], t[0]);", v4(0.5f, 4, 1, 2)},
     {"float2x2 m = { a.x, a.y, a.z, a.w }; return float4(transpose(m)[0], round(a.y * 1.1), trunc(b.z * 0.5));",
      v4(0.5f, 2, -2, -1)},

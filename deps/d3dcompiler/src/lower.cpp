@@ -1007,6 +1007,8 @@ struct Lower {
     Val select_val(Comp c, const Val& x, const Val& y)
     {
         Val r = y;
+        if (x.comps.size() != y.comps.size() || x.elems.size() != y.elems.size())
+            return r;
         if (!x.comps.empty())
             r.comps = select({c}, x.comps, y.comps);
         for (size_t k = 0; k < r.elems.size(); k++)
@@ -1769,14 +1771,18 @@ struct Lower {
                 stmt(f != 0 ? s->then_s.get() : s->else_s.get());
                 break;
             }
+            // Variables declared by either side end with it, as if it were a block.
+            size_t base = st.vars.size();
             State before = st;
             Comp saved_pred = branch_pred;
             branch_pred = and1(saved_pred, c);
             stmt(s->then_s.get());
             State then_st = std::move(st);
+            then_st.vars.resize(base);
             st = std::move(before);
             branch_pred = and1(saved_pred, logic_not({c})[0]);
             stmt(s->else_s.get());
+            st.vars.resize(base);
             branch_pred = saved_pred;
             merge(then_st, c);
             break;
