@@ -288,6 +288,11 @@ float4 psh(float2 uv : TEXCOORD0) : COLOR0 { return tex2D(tex, uv) * psonly + 0.
         EXPECT_GT(r, 60u);
     Compiled ps = compile(src, "psh", kPs);
     ASSERT_TRUE(ps.ok) << ps.messages;
+    // Without globals high up, literals still keep out of the game's ranges.
+    for (unsigned r : def_registers(compile("float4 psh(float4 a : COLOR0) : COLOR0 { return a * 3; }", "psh", kPs)))
+        EXPECT_GE(r, 19u);
+    for (unsigned r : def_registers(compile("float4 vsh(float4 a : POSITION) : POSITION { return a * 3; }", "vsh", kVs)))
+        EXPECT_GE(r, 43u);
     t = constants(ps);
     ASSERT_EQ(t.size(), 2u);
     EXPECT_EQ(find(t, "psonly")->index, 40u);

@@ -146,7 +146,9 @@ struct Gen {
         for (const Global& g : m.globals)
             if (g.type.base != Base::Sampler && g.reg >= 0)
                 top = std::max(top, g.reg + g.reg_count);
-        def_base = top;
+        // Literals also stay clear of the ranges the game sets for every shader
+        // (vertex c0-c42, pixel c0-c18), whatever this file declares.
+        def_base = std::max(top, m.pixel ? 19 : 43);
     }
 
     void assign_io()
