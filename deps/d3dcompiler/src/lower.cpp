@@ -1548,6 +1548,21 @@ struct Lower {
             Val v = fv(0);
             return numeric(v.type, op2(Op::Mul, v.comps, ones(v.comps.size(), n == "degrees" ? 57.2957795f : 0.0174532925f)));
         }
+        if (n == "atan2" || n == "atan") {
+            need(n == "atan" ? 1 : 2);
+            std::vector<Val> v = n == "atan" ? std::vector<Val>{fv(0)} : common(2);
+            std::vector<Comp> y = v[0].comps;
+            std::vector<Comp> x = n == "atan" ? ones(y.size(), 1) : v[1].comps;
+            return numeric(v[0].type, atan2_v(y, x));
+        }
+        if (n == "acos" || n == "asin") {
+            need(1);
+            Val v = fv(0);
+            std::vector<Comp> r = acos_v(v.comps);
+            if (n == "asin")
+                r = op2(Op::Add, neg(r), ones(r.size(), 1.5707963f));
+            return numeric(v.type, r);
+        }
         if (n == "reflect") {
             need(2);
             std::vector<Val> v = common(2);
@@ -1584,6 +1599,34 @@ struct Lower {
         if (n.compare(0, 3, "tex") == 0)
             return texture(e, a);
         fatal(p, 3004, "undeclared identifier '%s'", n);
+    }
+
+    // Polynomial arc tangent of y/x over the full circle (error about 1e-5).
+    std::vector<Comp> atan2_v(const std::vector<Comp>& y, const std::vector<Comp>& x)
+    {
+        size_t n = y.size();
+        std::vector<Comp> ax = absv(x), ay = absv(y);
+        std::vector<Comp> t = op2(Op::Mul, op2(Op::Min, ax, ay), rcp_v(op2(Op::Max, ax, ay)));
+        std::vector<Comp> s = op2(Op::Mul, t, t);
+        std::vector<Comp> p = op3(Op::Mad, s, ones(n, -0.0464964749f), ones(n, 0.15931422f));
+        p = op3(Op::Mad, p, s, ones(n, -0.327622764f));
+        std::vector<Comp> r = op3(Op::Mad, op2(Op::Mul, p, s), t, t);
+        r = select(less(ax, ay), op2(Op::Add, neg(r), ones(n, 1.5707963f)), r);
+        r = select(less(x, ones(n, 0)), op2(Op::Add, neg(r), ones(n, 3.14159265f)), r);
+        return select(less(y, ones(n, 0)), neg(r), r);
+    }
+
+    // Polynomial arc cosine (error about 7e-5).
+    std::vector<Comp> acos_v(const std::vector<Comp>& x)
+    {
+        size_t n = x.size();
+        std::vector<Comp> a = absv(x);
+        std::vector<Comp> p = op3(Op::Mad, a, ones(n, -0.0187293f), ones(n, 0.0742610f));
+        p = op3(Op::Mad, p, a, ones(n, -0.2121144f));
+        p = op3(Op::Mad, p, a, ones(n, 1.5707288f));
+        std::vector<Comp> root = rcp_v(scalar_each(Op::Rsq, op2(Op::Add, neg(a), ones(n, 1))));
+        std::vector<Comp> r = op2(Op::Mul, p, root);
+        return select(less(x, ones(n, 0)), op2(Op::Add, neg(r), ones(n, 3.14159265f)), r);
     }
 
     void kill(std::vector<Comp> c)
