@@ -331,7 +331,12 @@ TEST(HlslFront, GarbageGivesErrors)
 {
     const char* inputs[] = {"", "}", "float4 psh(", "struct { float x; }", "float4 psh() : COLOR0 { return ((((1; }",
                             "\x01\x02\xff", "float4 psh() : COLOR0 { float a[0]; return 0; }",
-                            "#define X(\n", "float4x9 m;"};
+                            "#define X(\n", "float4x9 m;",
+                            // found by fuzzing: a branch's declaration used after it, huge numbers
+                            "float4 psh(float4 a : COLOR0) : COLOR0 { if (a.x > 0) float q = 1; return q; }",
+                            "#if 99999999999999999999999 - -9223372036854775807 - 1\n#endif\n",
+                            "float4 psh() : COLOR0 { float x[2]; return x[1e30]; }",
+                            "float4 psh(float4 a : TEXCOORD99999999999) : COLOR0 { return a; }"};
     for (const char* in : inputs) {
         Compiled c = compile(in, "psh", kPs);
         EXPECT_FALSE(c.ok) << in;

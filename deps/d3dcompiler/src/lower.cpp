@@ -721,10 +721,9 @@ struct Lower {
         int limit = t.array ? t.array : t.dims == 2 ? t.rows : t.cols;
         if (iv.comps.size() != 1 || !const_of(iv.comps[0], &f))
             fatal(ie->pos, 3500, "array reference cannot be used as an l-value; not natively addressable");
-        int k = (int)f;
-        if (k < 0 || k >= limit)
+        if (!(f >= 0 && f < limit))
             fatal(ie->pos, 3504, "array index out of bounds");
-        return k;
+        return (int)f;
     }
 
     void assign_to(const Expr* lhs, const Val& rhs_in, SrcPos p)
@@ -938,7 +937,8 @@ struct Lower {
         std::vector<Comp> r;
         for (size_t k = 0; k < xc.size(); k++) {
             float fa, fb;
-            if (t.base == Base::Float || !const_of(xc[k], &fa) || !const_of(yc[k], &fb))
+            if (t.base == Base::Float || !const_of(xc[k], &fa) || !const_of(yc[k], &fb) || !(fabsf(fa) < 2147483648.0f) ||
+                !(fabsf(fb) < 2147483648.0f))
                 fatal(p, 3082, "int or unsigned int type required");
             long long ia = (long long)fa, ib = (long long)fb, v = 0;
             if (op == "&") v = ia & ib;
@@ -972,10 +972,9 @@ struct Lower {
         if (limit == 0)
             fatal(e->pos, 3121, "array, matrix, vector, or indexable object type expected in index expression");
         if (const_of(iv.comps[0], &f)) {
-            int k = (int)f;
-            if (k < 0 || k >= limit)
+            if (!(f >= 0 && f < limit))
                 fatal(e->args[1]->pos, 3504, "array index out of bounds");
-            return element(base, k);
+            return element(base, (int)f);
         }
         std::vector<Comp> idx = trunc_if_float(iv);
         // A uniform array of vectors in a vertex shader: relative addressing.
@@ -1819,12 +1818,15 @@ struct Lower {
             State before = st;
             Comp saved_pred = branch_pred;
             branch_pred = and1(saved_pred, c);
+            scopes.emplace_back();
             stmt(s->then_s.get());
+            scopes.back().clear();
             State then_st = std::move(st);
             then_st.vars.resize(base);
             st = std::move(before);
             branch_pred = and1(saved_pred, logic_not({c})[0]);
             stmt(s->else_s.get());
+            scopes.pop_back();
             st.vars.resize(base);
             branch_pred = saved_pred;
             merge(then_st, c);
@@ -1873,7 +1875,7 @@ struct Lower {
         *name = sem.substr(0, k);
         for (char& ch : *name)
             ch = (char)toupper((unsigned char)ch);
-        *index = k < sem.size() ? atoi(sem.c_str() + k) : 0;
+        *index = k == sem.size() ? 0 : sem.size() - k > 2 ? 99 : atoi(sem.c_str() + k);
         return !name->empty() && *index < 16;
     }
 

@@ -297,6 +297,8 @@ struct Parser {
     bool const_int(const Expr* e, int* out)
     {
         if (e->kind == ExprKind::Lit) {
+            if (!(e->value >= -65536 && e->value <= 65536))
+                return false;
             *out = (int)e->value;
             return e->value == (double)*out;
         }

@@ -165,7 +165,7 @@ struct IfExpr {
         }
         const Token& k = t[i++];
         if (k.kind == Tok::Int)
-            return (long long)k.num;
+            return k.num < 9.2e18 ? (long long)k.num : LLONG_MAX;
         if (k.kind == Tok::Ident)
             return 0;
         if (k.kind == Tok::Punct) {
@@ -180,7 +180,7 @@ struct IfExpr {
             if (k.text == "!")
                 return !primary();
             if (k.text == "-")
-                return -primary();
+                return (long long)(0ull - (unsigned long long)primary());
             if (k.text == "+")
                 return primary();
             if (k.text == "~")
