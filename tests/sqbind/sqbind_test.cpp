@@ -374,3 +374,30 @@ TEST_F(BindTest, InitInstanceRefusesLiveInstances)
   ASSERT_EQ(run("p = null;"), "ok");
   EXPECT_EQ(refused, 3); // the accepted object is released with its instance
 }
+
+// The world machine binds the game-logic library's classes again after each reload of the
+// library, while instances of them live on.
+TEST_F(BindTest, ClassesBindAgainWhileInstancesLive)
+{
+  ASSERT_EQ(run("keep <- vec4f(1, 2, 3, 4); ramp <- FloatRamp.linear(0, 1);"), "ok");
+  bind_vec4f(vm);
+  bind_float_ramp(vm);
+  EXPECT_VEC4(evalVec("keep * 2"), 2, 4, 6, 8, 0);
+  EXPECT_EQ(eval<float>("ramp.get(0.5)"), 0.5f);
+  EXPECT_VEC4(evalVec("vec4f(3)"), 3, 3, 3, 3, 0);
+}
+
+TEST_F(BindTest, SqFuncPushesEveryArgumentType)
+{
+  ASSERT_EQ(run("function mix(i, f, s, o, v, w) { return i + f + s.len() + o.len() + v[0] + w[3]; }"
+                "function none() { return 4; }"),
+            "ok");
+  SqObject arr = eval<SqObject>("[1, 2, 3]");
+  SqFunc<float> mix(vm, "mix");
+  EXPECT_EQ(mix(1, 0.5f, "four", arr, make4(10, 0, 0, 0), make4(0, 0, 0, 100)), 118.5f);
+  EXPECT_EQ(SqFunc<int>(vm, "none")(), 4);
+  SQInteger top = sq_gettop(vm);
+  for (int i = 0; i < 20; i++)
+    EXPECT_THROW(mix(1, 0.5f, "x", arr, make4(0, 0, 0, 0), 2.0f), SquirrelError); // w[3] of a float
+  EXPECT_EQ(sq_gettop(vm), top);
+}
