@@ -14,6 +14,8 @@ bool echo_bool(bool b) { return b; }
 int str_len(const char *s) { return (int)strlen(s); }
 float vec_x(vec4f v) { return getX(v); }
 bool no_ramp(FloatRamp *r) { return r == nullptr; }
+float ramp_at(const FloatRamp *r, float t) { return r ? r->get(t) : -1; }
+bool null_obj(SqObject o) { return o.isNull(); }
 FloatRamp *null_ramp() { return nullptr; }
 float sum9(float a, float b, float c, float d, float e, float f, float g, float h, float i, HSQUIRRELVM vm)
 {
@@ -34,6 +36,8 @@ protected:
     sqbind::bindFunction(vm, vec_x, "vec_x");
     sqbind::bindFunction(vm, no_ramp, "no_ramp");
     sqbind::bindFunction(vm, null_ramp, "null_ramp");
+    sqbind::bindFunction(vm, ramp_at, "ramp_at");
+    sqbind::bindFunction(vm, null_obj, "null_obj");
     sqbind::bindFunction(vm, sum9, "sum9");
     sqbind::bindFunction(vm, throw_native, "throw_native");
   }
@@ -65,6 +69,10 @@ TEST_F(BindTest, ArgumentReadersConvertOrRefuse)
       {"no_ramp(FloatRamp.constRamp(2)) ? 1 : 0", 0, nullptr},
       {"no_ramp(ColorRamp.constRamp(2))", 0, "getInst: invalid argument type"},
       {"null_ramp() == null ? 1 : 0", 1, nullptr},
+      {"ramp_at(FloatRamp.linear(0, 4), 0.5)", 2, nullptr},
+      {"ramp_at(null, 0.5)", -1, nullptr},
+      {"null_obj() ? 1 : 0", 1, nullptr},
+      {"null_obj(0) ? 1 : 0", 0, nullptr},
       {"sum9(1, 1, 1, 1, 1, 1, 1, 1, 1)", 45, nullptr},
       {"sum9(0, 0, 0, 0, 0, 0, 0, 0, 1, 100)", 9, nullptr},
       {"(function() { try { throw_native(); } catch (e) { return 5; } })()", 0, "native failure"},

@@ -188,6 +188,12 @@ struct BoundClass<FloatRamp>
   using Tag = SqFloatRamp;
   static constexpr const char *name = "FloatRamp";
 };
+template <>
+struct BoundClass<HmapMask>
+{
+  using Tag = HmapMask;
+  static constexpr const char *name = "HmapMask";
+};
 
 // Classes and instances (exported for the game-logic library).
 
@@ -358,6 +364,12 @@ struct Arg<C *, std::void_t<typename BoundClass<C>::Tag>>
 {
   using Stored = C *;
   static C *read(HSQUIRRELVM vm, SQInteger idx) { return getInstNullable<C>(vm, idx); }
+};
+template <class C>
+struct Arg<const C *, std::void_t<typename BoundClass<C>::Tag>>
+{
+  using Stored = const C *;
+  static const C *read(HSQUIRRELVM vm, SQInteger idx) { return getInstNullable<C>(vm, idx); }
 };
 // Parameters taken by value or by constant reference read the same.
 template <class T>
