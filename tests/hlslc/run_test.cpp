@@ -143,6 +143,9 @@ const ExprCase kExprCases[] = {
     {"float s = W[0]; for (int i = 1; i < 4; i++) s += W[i] * a[i]; return s;", v4(8, 8, 8, 8),
      "static const float W[4] = { 1, 2, 3, 1 };"},
     {"return b.x ? a : b;", kA},
+    // The side not taken may be infinite; the result must not be poisoned by it.
+    {"float r = 7; if (a.x > 1) r = 1 / (a.x - 0.5); return r;", v4(7, 7, 7, 7)},
+    {"float4 r = a; if (a.x < 1) r = b; else r = rsqrt(a.x - 0.5); return r;", kB},
     {"return float4(atan2(a.y, a.x), atan2(b.z, -b.x), atan(a.w), atan2(-a.x, a.z));",
      v4(-1.2490458f, -1.8925469f, 1.3258177f, -0.24497866f)},
     {"return float4(acos(a.x), acos(-b.w), asin(a.x), asin(-0.9));", v4(1.0471976f, 1.8234766f, 0.5235988f, -1.1197695f)},

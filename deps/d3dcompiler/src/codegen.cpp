@@ -296,7 +296,8 @@ struct Gen {
             if (place[i].kind == Kind::Root || place[i].kind == Kind::Member) {
                 int r = root_of((int)i);
                 if (r >= 0) {
-                    int def = in.op == Op::Construct ? 2 * (int)i : 2 * (int)i + 1;
+                    // Several writes: the register must not be one of the sources.
+                    int def = in.op == Op::Construct || in.op == Op::Select ? 2 * (int)i : 2 * (int)i + 1;
                     if (start[r] < 0 || def < start[r])
                         start[r] = def;
                 }
@@ -577,6 +578,19 @@ struct Gen {
             }
             return;
         }
+        case Op::Select: {
+            sm3::RegisterType type;
+            int reg;
+            unsigned mask;
+            uint8_t lmap[4];
+            dest_of(i, &type, &reg, &mask, lmap);
+            uint8_t rep[4] = {0, 0, 0, 0};
+            sm3::emit(out, sm3::OP_MOV, {sm3::dst_token(type, reg, mask), src_token(in.src[2], lmap)});
+            sm3::emit(out, sm3::OP_IFC, {src_token(in.src[0], rep), src_token(zero_src(), rep)}, sm3::CMP_NE);
+            sm3::emit(out, sm3::OP_MOV, {sm3::dst_token(type, reg, mask), src_token(in.src[1], lmap)});
+            sm3::emit(out, sm3::OP_ENDIF, {});
+            return;
+        }
         case Op::UniformRel: {
             sm3::RegisterType type;
             int reg;
@@ -678,9 +692,28 @@ struct Gen {
             }
     }
 
+    int zero = -1;  // a literal 0 for the branches of selects
+    Src zero_src()
+    {
+        Src s;
+        s.v = zero;
+        return s;
+    }
+
     void run(const char* profile)
     {
+        for (const Inst& in : m.code)
+            if (in.op == Op::Select && zero < 0) {
+                Inst z;
+                z.op = Op::Const;
+                z.width = 1;
+                z.nsrc = 0;
+                m.code.push_back(z);
+                zero = (int)m.code.size() - 1;
+            }
         lv = live_values(m, &uses);
+        if (zero >= 0)
+            lv[zero] = true;
         assign_globals();
         assign_io();
         assign_places();

@@ -24,6 +24,7 @@ enum class Op : uint8_t {
     Nrm,                        // three components
     SinCos,                     // x = cos, y = sin of a scalar in [-pi, pi]
     Tex, TexLod, TexProj, TexBias,  // sampler global a, 4 components
+    Select,                     // src0.x != 0 ? src1 : src2, as a branch (vertex shaders)
     TexKill,                    // no value
     Output,                     // output slot a, no value
 };

@@ -74,6 +74,7 @@ struct Lower {
     std::vector<bool> global_is_static;
     std::map<int, Val> uniform_cache;
     std::unordered_map<std::string, int> cse;
+    std::vector<bool> may_inf;  // per IR value
     SrcPos pos;
 
     Lower(const Program& p, Module& mod, Diag& d, bool px) : prog(p), m(mod), diag(d), pixel(px) {}
@@ -113,6 +114,15 @@ struct Lower {
         }
         m.code.push_back(in);
         int id = (int)m.code.size() - 1;
+        // Results that can be infinite or NaN, and what is computed from them.
+        bool inf = in.op == Op::Rcp || in.op == Op::Rsq || in.op == Op::Log || in.op == Op::Exp || in.op == Op::Pow;
+        for (int k = 0; k < in.nsrc; k++)
+            inf = inf || may_inf[in.src[k].v];
+        for (const Src& s : in.parts)
+            inf = inf || may_inf[s.v];
+        for (int k = 0; k < in.width && in.op == Op::Const; k++)
+            inf = inf || !std::isfinite(in.c[k]);
+        may_inf.push_back(inf);
         if (shareable)
             cse[key] = id;
         return id;
@@ -359,8 +369,20 @@ struct Lower {
             return c.size() == n ? c : std::vector<Comp>(n, c[0]);
         if (all_const(x, 0) && all_const(y, 1))
             return logic_not(c.size() == n ? c : std::vector<Comp>(n, c[0]));
-        if (!pixel)
+        if (!pixel) {
+            // lrp mixes both sides, so an infinite side would poison the other: branch instead.
+            bool inf = false;
+            for (const Comp& k : x)
+                inf = inf || may_inf[k.v];
+            for (const Comp& k : y)
+                inf = inf || may_inf[k.v];
+            bool scalar = true;
+            for (const Comp& k : c)
+                scalar = scalar && k.v == c[0].v && k.c == c[0].c && k.neg == c[0].neg && k.abs == c[0].abs;
+            if (inf && scalar)
+                return emit(Op::Select, (int)n, {{c[0]}, x, y});
             return op3(Op::Lrp, c, x, y);
+        }
         return op3(Op::Cmp, neg(c), y, x);
     }
     std::vector<Comp> logic_not(const std::vector<Comp>& a) { return op2(Op::Add, neg(a), ones(a.size(), 1)); }

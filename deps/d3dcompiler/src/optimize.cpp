@@ -24,7 +24,7 @@ bool per_component(Op op)
 int src_count(Op op)
 {
     switch (op) {
-    case Op::Mad: case Op::Cmp: case Op::Lrp:
+    case Op::Mad: case Op::Cmp: case Op::Lrp: case Op::Select:
         return 3;
     case Op::Add: case Op::Mul: case Op::Min: case Op::Max: case Op::Slt: case Op::Sge: case Op::Dp3: case Op::Dp4:
     case Op::Pow:
