@@ -181,3 +181,28 @@ TEST_F(ScriptTest, FailedSamplingLeavesNothingBehind)
   EXPECT_LT(resident() - before, 4l << 20); // 4000 leaked ramps would be 20 MB
 #endif
 }
+
+// Directions and colours go through the runtime's cos, sin and pow; the world script builds the
+// world with them, so both trees must give the same bits (recorded from the native tree).
+TEST_F(ScriptTest, DirectionsAndColoursSameBitsInBothTrees)
+{
+  struct Case
+  {
+    const char *expr;
+    uint32_t bits[4];
+  } cases[] = {
+      {"make_dir_xz(0.1)", {0x3f4f1bbd, 0, 0x3f167918, 0}},
+      {"make_dir_xz(0.37)", {0xbf2f3e7b, 0, 0x3f3a9db0, 0}},
+      {"make_dir_2d(vec4f(1, 0, 0, 0), vec4f(0, 1, 0, 0), 0.77)", {0x3e00575f, 0xbf7dfb3b, 0, 0}},
+      {"lch2rgba(50, 40, 30, 1)", {0x3f35a427, 0x3ebbc230, 0x3eae5056, 0x3f800000}},
+      {"lch2rgba(80, 90, 250, 1)", {0xc0e2af9a, 0x3f5fd652, 0x3fb308bb, 0x3f800000}},
+      {"lch2rgba(33, 12, 123, 1)", {0x3e937341, 0x3ea0f2a3, 0x3e7750af, 0x3f800000}},
+      {"hsv2rgba(33, 0.7, 0.9, 1)", {0x3f666666, 0x3f1dd2f1, 0x3e8a3d71, 0x3f800000}},
+  };
+  for (const Case &c : cases)
+  {
+    vec4f v = evalVec(c.expr);
+    for (int i = 0; i < 4; i++)
+      EXPECT_EQ(laneBits(v, i), c.bits[i]) << c.expr << " lane " << i;
+  }
+}
