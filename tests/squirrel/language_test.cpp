@@ -75,6 +75,10 @@ static const Case cases[] = {
    "function _get(k) { return k * 10 } } foreach (k, v in It()) print(v + \" \")",
    "0 10 20 "},
   {"generators", "function g() { yield 1; yield 2 } foreach (v in g()) print(v); local x = g(); print(resume x)", "121"},
+  {"generator_catches_inside_after_yield",
+   "function g() { for (local i = 0; i < 3; i++) { try { if (i == 1) throw \"e\"; yield i } catch (e) { yield \"c\" + e } } } "
+   "local x = g(); print(resume x); print(resume x); print(resume x); foreach (v in g()) print(v)",
+   "0ce20ce2"},
   {"generator_status", "function g() { yield 1 } local x = g(); resume x; print(x.getstatus())", "suspended"},
   {"threads",
    "local t = newthread(function(a) { local r = suspend(a + 1); return r * 2 }); "

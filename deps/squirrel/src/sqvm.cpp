@@ -1010,7 +1010,10 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror) {
   SQSaved entry = save(v);
   entry.ncalls = entryDepth;
   entry.top = v->_calls[entryDepth].base - 1;
+  // traps of the frames this execute runs (a resumed generator brings its own) are not outer traps
   SQInteger entryTraps = (SQInteger)v->_traps.size();
+  while (entryTraps > 0 && v->_traps[entryTraps - 1].calldepth >= entryDepth) entryTraps--;
+  entry.ntraps = entryTraps;
   for (;;) {
     try {
       SQCallInfo *ci;
