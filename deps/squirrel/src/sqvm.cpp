@@ -740,10 +740,7 @@ static void callNative(SQVM *v, SQNativeClosure *nc, SQInteger func, SQInteger n
     v->_suspendValue = result;
     return;
   }
-  if (r < 0) {
-    v->_errorReported = false;
-    throw SQScriptError();
-  }
+  if (r < 0) throw SQScriptError();  // the error is already in _lasterror
 }
 
 static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror);
