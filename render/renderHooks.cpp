@@ -11,3 +11,7 @@ void (*draw_splash)() = nothing;
 void (*app_after_resize)() = nothing;
 void (*set_error_message)(const char *text) = no_text;
 void (*append_error_message)(const char *text, int len) = no_text_len;
+
+// The host's display settings, read by the device layer.
+bool isFullscreen = false;
+bool app_use_vsync = false;
