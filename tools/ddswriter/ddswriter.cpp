@@ -26,6 +26,7 @@ int main(int argc, char **argv)
   }
   int width, height;
   DynArray<uint32_t> pixels;
+  bool top_first = false; // the descriptor's origin bit: rows from the top
   try
   {
     FileInputStream in(argv[2], "rb");
@@ -34,6 +35,10 @@ int main(int argc, char **argv)
       fprintf(stderr, "ddswriter: can't open %s\n", argv[2]);
       return 1;
     }
+    unsigned char header[18];
+    in.read(header, sizeof header);
+    top_first = (header[17] & 0x20) != 0;
+    in.seek(0);
     read_tga(in, width, height, pixels);
   }
   catch (const InputStream::Exception &e)
@@ -41,10 +46,10 @@ int main(int argc, char **argv)
     fprintf(stderr, "ddswriter: %s: %s (offset %d)\n", argv[2], e.message, e.offset);
     return 1;
   }
-  // TGA rows come bottom-up; DDS rows go top-down.
+  // DDS rows go top-down; TGA rows usually come bottom-up.
   std::vector<uint32_t> top_down(size_t(width) * height);
   for (int y = 0; y < height; y++)
-    memcpy(&top_down[size_t(y) * width], pixels.data + size_t(height - 1 - y) * width, size_t(width) * 4);
+    memcpy(&top_down[size_t(y) * width], pixels.data + size_t(top_first ? y : height - 1 - y) * width, size_t(width) * 4);
   std::vector<uint8_t> dds = build_dds(format, width, height, top_down.data(), argc == 5);
   FILE *f = fopen(argv[3], "wb");
   if (!f || fwrite(dds.data(), 1, dds.size(), f) != dds.size() || fclose(f) != 0)

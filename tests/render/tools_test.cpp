@@ -1,0 +1,58 @@
+// tools_test.cpp -- the asset tools run as the build runs them: ddswriter on a TGA, meshwriter on
+// a text description, their output read back by the game's own readers.
+#include "ddsFormat.h"
+#include "meshFormat.h"
+#include "misc/fileStream.h"
+#include "misc/tga.h"
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string>
+
+namespace
+{
+std::string scratch(const char *name) { return std::string(::testing::TempDir()) + name; }
+int run(const std::string &command) { return system(command.c_str()); }
+} // namespace
+
+TEST(DdsWriterTool, TopRowOfTheImageIsTheFirstRow)
+{
+  // 2x2: top row red, green; bottom row blue, white.
+  const uint32_t top_down[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+  std::string tga = scratch("tool_in.tga"), out = scratch("tool_out.dds");
+  ASSERT_TRUE(save_tga(tga.c_str(), top_down, 2, 2, 8));
+  ASSERT_EQ(run(std::string(DDSWRITER) + " argb " + tga + " " + out + " mips"), 0);
+  DynArray<uint8_t> file;
+  ASSERT_TRUE(read_whole_file(out.c_str(), file));
+  const uint8_t *pixels;
+  uint64_t size0;
+  uint32_t format;
+  int w, h, levels;
+  ASSERT_TRUE(parse_dds_header(file.data, size_t(file.num), pixels, size0, format, w, h, levels));
+  EXPECT_EQ(format, DDS_FMT_A8R8G8B8);
+  EXPECT_EQ(levels, 2);
+  ASSERT_EQ(uint64_t(file.num), 128 + dds_levels_bytes(format, w, h, levels));
+  EXPECT_EQ(memcmp(pixels, top_down, 16), 0);
+  EXPECT_NE(run(std::string(DDSWRITER) + " rgb24 " + tga + " " + out + " 2>/dev/null"), 0);
+}
+
+TEST(MeshWriterTool, TextToMeshFile)
+{
+  std::string txt = scratch("tool_in.txt"), out = scratch("tool_out.mesh");
+  FILE *f = fopen(txt.c_str(), "w");
+  ASSERT_TRUE(f);
+  fputs("# a triangle\nshader a.sh\nshader_high b.sh\nelement 0 0 2 0 0\nelement 8 0 5 2 0\nstride 12\n"
+        "vertex 0 0 0xFF00FF00\nvertex 1 0 0xFFFF0000\nvertex 0 1 0xFF0000FF\ntri 0 1 2\n",
+        f);
+  fclose(f);
+  ASSERT_EQ(run(std::string(MESHWRITER) + " " + txt + " " + out), 0);
+  FileInputStream in(out.c_str(), "rb");
+  DynArray<uint8_t> block;
+  MeshFileData mesh;
+  read_mesh_file(in, block, mesh);
+  EXPECT_EQ(mesh.numVerts, 3);
+  EXPECT_EQ(mesh.numTris, 1);
+  uint32_t colour;
+  memcpy(&colour, mesh.vertices + 12 + 8, 4);
+  EXPECT_EQ(colour, 0xFFFF0000u);
+}
