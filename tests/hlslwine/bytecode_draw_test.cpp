@@ -487,16 +487,23 @@ TEST_F(BytecodeDraw, WineIgnoresPredicationAndBreaksSubroutines) {
       .op(OP_LABEL, {S(REG_LABEL, 0)})
       .op(OP_MOV, {D(REG_TEMP, 0), S(REG_CONST, 2)})
       .op(OP_RET, {});
+  // Predication is wrong every time. Subroutines are wrong only some of the time (the
+  // same draw gives 5, 0 or the sentinel's -123 from run to run), which is just as unusable:
+  // that case is drawn and shown, not asserted.
   struct Case {
     const char *name;
     std::vector<Token> ps;
     float right;
-  } cases[] = {{"predicated", predicated.done(), 7}, {"subroutine", subroutine.done(), 5}};
+    bool always_wrong;
+  } cases[] = {{"predicated", predicated.done(), 7, true}, {"subroutine", subroutine.done(), 5, false}};
   for (const Case &k : cases) {
     std::vector<Pixel> out[1];
     std::string error;
     ASSERT_TRUE(harness->draw(pass_through_vs(), sentinel, 1, out, error)) << error;
     ASSERT_TRUE(harness->draw(pass_through_vs(), k.ps, 1, out, error)) << k.name << ": " << error;
-    EXPECT_NE(out[0][0].r, k.right) << k.name << " now runs right on Wine";
+    if (k.always_wrong)
+      EXPECT_NE(out[0][0].r, k.right) << k.name << " now runs right on Wine";
+    else
+      printf("%s: drew %g (right: %g)\n", k.name, out[0][0].r, k.right);
   }
 }
