@@ -143,6 +143,9 @@ const ExprCase kExprCases[] = {
     {"float s = W[0]; for (int i = 1; i < 4; i++) s += W[i] * a[i]; return s;", v4(8, 8, 8, 8),
      "static const float W[4] = { 1, 2, 3, 1 };"},
     {"return b.x ? a : b;", kA},
+    {"float2x2 m = float2x2(a.x, a.y, a.z, a.w) * 2 + 1; return float4(m[0], m[1]);", v4(2, -2, 5, 9)},
+    {"float4x4 m = float4x4(a, b, a, b) * 0.5 - float4x4(b, a, b, a); return m[2] + m[3];",
+     v4(-0.75f, -0.25f, 0.5f, -2.125f)},
     // The side not taken may be infinite; the result must not be poisoned by it.
     {"float r = 7; if (a.x > 1) r = 1 / (a.x - 0.5); return r;", v4(7, 7, 7, 7)},
     {"float4 r = a; if (a.x < 1) r = b; else r = rsqrt(a.x - 0.5); return r;", kB},
@@ -275,6 +278,38 @@ float4 main(float4 i : BLENDINDICES, float4 w : BLENDWEIGHT) : POSITION
     r.input(sm3::USAGE_BLENDWEIGHT, 0, v4(0.75f, 0.25f, 0, 0));
     ASSERT_TRUE(r.run());
     expect_near(r.output(sm3::USAGE_POSITION, 0), v4(3.25f, 32.5f, 1, -1), "skinning palette");
+}
+
+// Matrices of a uniform array picked by a computed index, blended and applied (skinning).
+TEST(HlslRun, MatrixPaletteWithComputedIndex)
+{
+    const char* src = R"(
+float4x4 bones[3] : register(c10);
+float4 main(float4 p : POSITION, float4 i : BLENDINDICES, float4 w : BLENDWEIGHT) : POSITION
+{
+    float4x4 m = bones[(int)i.x] * w.x + bones[(int)i.y] * w.y;
+    return mul(p, m);
+}
+)";
+    Runner r;
+    r.sh = compile(src, "main", "vs_3_0");
+    ASSERT_TRUE(r.sh.ok) << r.sh.messages;
+    float reg[12][4];
+    for (int k = 0; k < 12; k++)
+        for (int c = 0; c < 4; c++) {
+            reg[k][c] = (float)((k * 7 + c * 3) % 11) - 5;
+            r.m.c[10 + k][c] = reg[k][c];
+        }
+    Vec4 p = v4(1, 2, -1, 1), wt = v4(0.25f, 0.75f, 0, 0);
+    r.input(sm3::USAGE_POSITION, 0, p);
+    r.input(sm3::USAGE_BLENDINDICES, 0, v4(2, 1, 0, 0));
+    r.input(sm3::USAGE_BLENDWEIGHT, 0, wt);
+    ASSERT_TRUE(r.run());
+    Vec4 want;
+    for (int j = 0; j < 4; j++)  // column-major: register base + j is column j
+        for (int k = 0; k < 4; k++)
+            want[j] += p[k] * (reg[8 + j][k] * wt[0] + reg[4 + j][k] * wt[1]);
+    expect_near(r.output(sm3::USAGE_POSITION, 0), want, "blended bone matrices");
 }
 
 TEST(HlslRun, PixelShaderTexturesKillAndMultipleTargets)

@@ -598,7 +598,11 @@ struct Gen {
             uint8_t lmap[4];
             dest_of(i, &type, &reg, &mask, lmap);
             uint8_t rep[4] = {0, 0, 0, 0};
-            sm3::emit(out, sm3::OP_MOVA, {sm3::dst_token(sm3::REG_ADDR, 0, sm3::WRITE_X), src_token(in.src[0], rep)});
+            // Values never change, so a0 still holds an index loaded from the same source.
+            const Src& ix = in.src[0];
+            if (!(a0.v == ix.v && a0.swz[0] == ix.swz[0] && a0.neg == ix.neg && a0.abs == ix.abs))
+                sm3::emit(out, sm3::OP_MOVA, {sm3::dst_token(sm3::REG_ADDR, 0, sm3::WRITE_X), src_token(ix, rep)});
+            a0 = ix;
             const Global& g = m.globals[in.a];
             unsigned swz = 0;
             for (int k = 0; k < 4; k++)
@@ -693,6 +697,7 @@ struct Gen {
     }
 
     int zero = -1;  // a literal 0 for the branches of selects
+    Src a0;         // what the address register holds
     Src zero_src()
     {
         Src s;

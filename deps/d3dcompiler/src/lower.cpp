@@ -160,9 +160,21 @@ struct Lower {
     Src src_of(const std::vector<Comp>& cs)
     {
         Src s;
-        bool same = true;
-        for (const Comp& c : cs)
+        bool same = true, same_mods = true;
+        for (const Comp& c : cs) {
             same = same && c.v == cs[0].v && c.neg == cs[0].neg && c.abs == cs[0].abs;
+            same_mods = same_mods && c.neg == cs[0].neg && c.abs == cs[0].abs;
+        }
+        // Shared modifiers stay on the source, so that the parts can be computed in place.
+        if (!same && same_mods && (cs[0].neg || cs[0].abs)) {
+            std::vector<Comp> plain = cs;
+            for (Comp& c : plain)
+                c.neg = c.abs = false;
+            s = src_of(plain);
+            s.neg = cs[0].neg;
+            s.abs = cs[0].abs;
+            return s;
+        }
         if (!same) {
             bool all_const = true;
             float f[4];
@@ -207,6 +219,41 @@ struct Lower {
     // component) and returns the result's components, folded when constant.
     std::vector<Comp> emit(Op op, int width, std::vector<std::vector<Comp>> args, int a = 0)
     {
+        // Matrices are wider than a register: per-component work goes four at a time.
+        // Components read from one register go together, so a column-major matrix is
+        // worked on by columns.
+        if (width > 4) {
+            const std::vector<Comp>* key = nullptr;
+            for (const std::vector<Comp>& arg : args)
+                if (arg.size() > 1 && !key)
+                    key = &arg;
+            std::vector<int> order;
+            std::vector<bool> taken(width, false);
+            for (int k = 0; k < width; k++) {
+                if (taken[k])
+                    continue;
+                for (int j = k; j < width; j++)
+                    if (!taken[j] && (!key || (*key)[j].v == (*key)[k].v)) {
+                        taken[j] = true;
+                        order.push_back(j);
+                    }
+            }
+            std::vector<Comp> r(width);
+            for (size_t at = 0; at < order.size(); at += 4) {
+                size_t n = std::min<size_t>(4, order.size() - at);
+                std::vector<std::vector<Comp>> part;
+                for (const std::vector<Comp>& arg : args) {
+                    std::vector<Comp> slice;
+                    for (size_t q = 0; q < n; q++)
+                        slice.push_back(arg.size() == 1 ? arg[0] : arg[order[at + q]]);
+                    part.push_back(slice);
+                }
+                std::vector<Comp> c = emit(op, (int)n, part, a);
+                for (size_t q = 0; q < n; q++)
+                    r[order[at + q]] = c[q];
+            }
+            return r;
+        }
         Inst in;
         in.op = op;
         in.width = (uint8_t)width;
@@ -1000,17 +1047,29 @@ struct Lower {
         }
         std::vector<Comp> idx = trunc_if_float(iv);
         // A uniform array of vectors in a vertex shader: relative addressing.
-        if (!pixel && t.array && base.global >= 0 && t.element().numeric() && t.element().dims < 2 &&
-            m.globals[base.global].type.array) {
-            Inst in;
-            in.op = Op::UniformRel;
-            in.a = base.global;
-            in.b = 0;
-            in.nsrc = 1;
-            in.src[0] = src_of(idx);
+        if (!pixel && t.array && base.global >= 0 && t.element().numeric() && m.globals[base.global].type.array) {
             Type et = t.element();
-            std::vector<Comp> c = comps_of(add(in), 4);
-            c.resize(et.comps());
+            int regs = reg_count(et);
+            std::vector<Comp> scaled = op2(Op::Mul, idx, {konst((float)regs)});
+            std::vector<std::vector<Comp>> reg_comps;
+            for (int r = 0; r < regs; r++) {
+                Inst in;
+                in.op = Op::UniformRel;
+                in.a = base.global;
+                in.b = r;
+                in.nsrc = 1;
+                in.src[0] = src_of(scaled);
+                reg_comps.push_back(comps_of(add(in), 4));
+            }
+            std::vector<Comp> c;
+            if (et.dims == 2) {
+                for (int r = 0; r < et.rows; r++)
+                    for (int k = 0; k < et.cols; k++)
+                        c.push_back(et.row_major ? reg_comps[r][k] : reg_comps[k][r]);
+            } else {
+                c = reg_comps[0];
+                c.resize(et.comps());
+            }
             return numeric(et, c);
         }
         // Otherwise a chain of selects over all elements.
