@@ -58,6 +58,7 @@ bool writesA(uint8_t op) {
     case OP_DELETE: case OP_ADD: case OP_SUB: case OP_MUL: case OP_DIV: case OP_MOD: case OP_ADDK:
     case OP_SUBK: case OP_MULK: case OP_DIVK: case OP_MODK: case OP_BAND: case OP_BOR: case OP_BXOR:
     case OP_SHL: case OP_SHR: case OP_USHR: case OP_NEG: case OP_NOT: case OP_BNOT: case OP_EQ:
+    case OP_BANDK: case OP_BORK: case OP_BXORK: case OP_SHLK: case OP_SHRK: case OP_USHRK:
     case OP_NE: case OP_LT: case OP_LE: case OP_GT: case OP_GE: case OP_CMP3: case OP_CALL:
     case OP_EQK: case OP_NEK: case OP_LTK: case OP_LEK: case OP_GTK: case OP_GEK:
     case OP_CLOSURE: case OP_NEWARRAY: case OP_TYPEOF: case OP_CLONE: case OP_IN:
@@ -605,6 +606,14 @@ class Compiler {
     SQInteger ra = toAnyReg(e);
     Exp r;
     (this->*next)(r);
+    if (r.k == E_CONST && r.cval._type == OT_INTEGER && op >= OP_BAND && op <= OP_USHR) {
+      SQInteger k = literal(r.cval);
+      freeReg(ra);
+      SQInteger t = allocReg();
+      emit((uint8_t)(op - OP_BAND + OP_BANDK), t, ra, 0, k);
+      e = regExp(t);
+      return;
+    }
     if (r.k == E_CONST && literalCompare(op) != OP_NOP &&
         (r.cval._type == OT_INTEGER || r.cval._type == OT_FLOAT || r.cval._type == OT_STRING)) {
       SQInteger k = literal(r.cval);

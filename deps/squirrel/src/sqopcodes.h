@@ -28,6 +28,7 @@
   X(ADD) X(SUB) X(MUL) X(DIV) X(MOD)      /* R[a] = R[b] op R[c] */ \
   X(ADDK) X(SUBK) X(MULK) X(DIVK) X(MODK) /* R[a] = R[b] op K[x] */ \
   X(BAND) X(BOR) X(BXOR) X(SHL) X(SHR) X(USHR) /* R[a] = R[b] op R[c] */ \
+  X(BANDK) X(BORK) X(BXORK) X(SHLK) X(SHRK) X(USHRK) /* R[a] = R[b] op K[x] */ \
   X(NEG) X(NOT) X(BNOT) /* R[a] = op R[b] */ \
   X(EQ) X(NE) X(LT) X(LE) X(GT) X(GE) X(CMP3) /* R[a] = R[b] op R[c] */ \
   X(EQK) X(NEK) X(LTK) X(LEK) X(GTK) X(GEK) /* R[a] = R[b] op K[c] */ \

@@ -1273,11 +1273,14 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror) {
             R(in.a) = res;
             break;
           }
-          case OP_BAND: case OP_BOR: case OP_BXOR: case OP_SHL: case OP_SHR: case OP_USHR: {
-            const SQObjectPtr &a = R(in.b), &b = R(in.c);
+          case OP_BAND: case OP_BOR: case OP_BXOR: case OP_SHL: case OP_SHR: case OP_USHR:
+          case OP_BANDK: case OP_BORK: case OP_BXORK: case OP_SHLK: case OP_SHRK: case OP_USHRK: {
+            const bool lit = in.op >= OP_BANDK;
+            const uint8_t op = lit ? (uint8_t)(in.op - OP_BANDK + OP_BAND) : in.op;
+            const SQObject &a = R(in.b), &b = lit ? (const SQObject &)K(in.x) : (const SQObject &)R(in.c);
             if (a._type == OT_INTEGER && b._type == OT_INTEGER) {
               SQUnsignedInteger x = (SQUnsignedInteger)a._unVal.nInteger, y = (SQUnsignedInteger)b._unVal.nInteger, r;
-              switch (in.op) {
+              switch (op) {
                 case OP_BAND: r = x & y; break;
                 case OP_BOR: r = x | y; break;
                 case OP_BXOR: r = x ^ y; break;
@@ -1290,7 +1293,7 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror) {
             }
             SAVEIP();
             SQObjectPtr res;
-            bitwise(v, in.op, R(in.b), R(in.c), res);
+            bitwise(v, op, a, b, res);
             R(in.a) = res;
             break;
           }
@@ -1514,7 +1517,7 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror) {
               g->_state = GEN_SUSPENDED;
               fr.generator = nullptr;
             } else {
-              sq_vm_closeouters(v, fr.base);
+              if (v->_openouters && v->_openouters->_idx >= fr.base) sq_vm_closeouters(v, fr.base);
               for (SQInteger i = 0; i < fr.ntraps; i++) v->_traps.pop_back();
               if (fr.generator) fr.generator->_state = GEN_DEAD;
             }
