@@ -254,6 +254,63 @@ struct Lower {
             }
             return r;
         }
+        // A sum with separate one-component products: one mad per component.
+        if (op == Op::Add && width >= 2) {
+            for (int k = 0; k < 2; k++) {
+                const std::vector<Comp>& arg = args[k];
+                if ((int)arg.size() != width)
+                    continue;
+                bool products = true;
+                for (const Comp& c : arg) {
+                    const Inst& mi = m.code[c.v];
+                    products = products && mi.op == Op::Mul && mi.width == 1 && !mi.sat && !c.abs;
+                }
+                if (!products || arg[0].v == arg[1].v)
+                    continue;
+                std::vector<Comp> r;
+                for (int j = 0; j < width; j++) {
+                    const Inst mi = m.code[arg[j].v];
+                    auto comp = [](const Src& s) { return Comp{s.v, s.swz[0], s.neg, s.abs}; };
+                    Comp x = comp(mi.src[0]), y = comp(mi.src[1]);
+                    if (arg[j].neg)
+                        x.neg = !x.neg;
+                    const std::vector<Comp>& other = args[1 - k];
+                    r.push_back(emit(Op::Mad, 1, {{x}, {y}, {other[std::min<size_t>(j, other.size() - 1)]}}, a)[0]);
+                }
+                return r;
+            }
+        }
+        // Components scattered over input or constant registers would need a mov each;
+        // when that is as many movs as components, work on each component alone.
+        if (per_component(op) && width >= 2) {
+            int movs = 0;
+            for (const std::vector<Comp>& arg : args) {
+                if (arg.size() < 2)
+                    continue;
+                std::vector<int> regs;
+                bool fixed = true;
+                for (const Comp& c : arg) {
+                    Op o = m.code[c.v].op;
+                    if (o == Op::Const)
+                        continue;
+                    fixed = fixed && (o == Op::Input || o == Op::Uniform);
+                    if (std::find(regs.begin(), regs.end(), c.v) == regs.end())
+                        regs.push_back(c.v);
+                }
+                if (fixed && regs.size() >= 2)
+                    movs += (int)regs.size();
+            }
+            if (movs >= width) {
+                std::vector<Comp> r;
+                for (int k = 0; k < width; k++) {
+                    std::vector<std::vector<Comp>> part;
+                    for (const std::vector<Comp>& arg : args)
+                        part.push_back({arg[std::min<size_t>(k, arg.size() - 1)]});
+                    r.push_back(emit(op, 1, part, a)[0]);
+                }
+                return r;
+            }
+        }
         Inst in;
         in.op = op;
         in.width = (uint8_t)width;
