@@ -187,6 +187,7 @@ TEST(Device, ThrottleHoldsFramesWhileTheQueryTwoFramesBackIsPending)
   // Queries made by this reset answer through the fault table.
   fault_patch_device(d3d);
   ASSERT_TRUE(resize_d3d(0, 0, false, true));
+  flush_gpu(); // the GPU is idle: the markers issued with the queries are done
   draw_game_frame = count_frame;
   frames_drawn = 0;
   fault_query_polls = 0;
@@ -207,6 +208,7 @@ TEST(Device, ThrottleHoldsFramesWhileTheQueryTwoFramesBackIsPending)
   EXPECT_EQ(frames_drawn, 3);
   d3d_limit_buffered_frames = true;
   fault_query_pending = 0;
+  flush_gpu();
   EXPECT_TRUE(render_frame(0.05f));
   EXPECT_EQ(fault_last_query, second);
   present_frame();

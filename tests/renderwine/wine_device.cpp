@@ -4,10 +4,36 @@
 #include "misc/paths.h"
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <windows.h>
 
 static HWND window;
+static char data_dir[260];
+
+// A folder and everything in it.
+static void remove_tree(const std::string &dir)
+{
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA((dir + "*").c_str(), &fd);
+  if (h != INVALID_HANDLE_VALUE)
+  {
+    do
+    {
+      std::string name = fd.cFileName;
+      if (name == "." || name == "..")
+        continue;
+      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        remove_tree(dir + name + "\\");
+      else
+        DeleteFileA((dir + name).c_str());
+    } while (FindNextFileA(h, &fd));
+    FindClose(h);
+  }
+  RemoveDirectoryA(dir.c_str());
+}
+
+static void remove_data_dir() { remove_tree(data_dir); }
 
 HWND open_test_window(int width, int height)
 {
@@ -22,11 +48,17 @@ void open_test_device(int width, int height)
 {
   if (window)
     return;
-  // A data folder of our own beside the test program, with an empty cache folder.
+  // A fresh data folder beside the test program, named after it (a death test's child takes it
+  // over), with an empty cache folder; whatever an earlier run left there goes first.
+  char exe[260];
+  get_exe_filename(exe, sizeof exe);
+  const char *base = strrchr(exe, '\\') ? strrchr(exe, '\\') + 1 : exe;
   get_exe_path(app_path, sizeof app_path);
-  char dir[260];
-  snprintf(dir, sizeof dir, "%sdata_%lu\\", app_path, (unsigned long)GetCurrentProcessId());
+  snprintf(data_dir, sizeof data_dir, "%sdata_%.*s\\", app_path, int(strcspn(base, ".")), base);
+  const char *dir = data_dir;
+  remove_tree(dir);
   CreateDirectoryA(dir, nullptr);
+  atexit(remove_data_dir);
   strcpy(app_path, dir);
   CreateDirectoryA((std::string(dir) + "cache").c_str(), nullptr);
   CreateDirectoryA((std::string(dir) + "tex").c_str(), nullptr);
