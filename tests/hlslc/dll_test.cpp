@@ -69,7 +69,7 @@ TEST(HlslDll, CompilesWithDefinesAndIncludes)
     RecordingInclude inc;
     D3D_SHADER_MACRO defs[] = {{"NUMVEC", " 8"}, {"PSH", " 1"}, {nullptr, nullptr}};
     Result r;
-    compile(r, "#include \"inc.h\"\nfloat4 v[NUMVEC] : register(c31);\n"
+    compile(r, "#include \"inc.h\"\n#include <inc.h>\nfloat4 v[NUMVEC] : register(c31);\n"
                "float4 psh(float4 a : COLOR0) : COLOR0 { return a * K * PSH + v[7]; }",
             defs, &inc, "psh", "ps_3_0");
     ASSERT_EQ(r.hr, S_OK) << blob_text(r.errors);
@@ -77,7 +77,7 @@ TEST(HlslDll, CompilesWithDefinesAndIncludes)
     ASSERT_NE(r.code, nullptr);
     ASSERT_EQ(r.code->GetBufferSize() % 4, 0u);
     EXPECT_EQ(*(const DWORD*)r.code->GetBufferPointer(), 0xFFFF0300u);
-    std::vector<std::string> want = {"open inc.h local top", "close inc.h"};
+    std::vector<std::string> want = {"open inc.h local top", "close inc.h", "open inc.h system top", "close inc.h"};
     EXPECT_EQ(inc.log, want);
 
     ID3DBlob* listing = nullptr;

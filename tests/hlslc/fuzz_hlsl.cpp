@@ -12,7 +12,7 @@ namespace {
 struct SelfInclude : hlsl::IncludeHandler {
     const char* data;
     size_t size;
-    bool open(const char* name, const void*, const void** out, unsigned* out_size) override
+    bool open(const char* name, bool, const void*, const void** out, unsigned* out_size) override
     {
         size_t n = strlen(name) % (size + 1);
         *out = data + n;

@@ -5,10 +5,10 @@
 
 namespace hlsltest {
 
-bool MemoryInclude::open(const char* name, const void* parent, const void** data, unsigned* size)
+bool MemoryInclude::open(const char* name, bool system, const void* parent, const void** data, unsigned* size)
 {
     auto it = files.find(name);
-    log.push_back(std::string("open ") + name);
+    log.push_back(std::string(system ? "open system " : "open ") + name);
     parents.push_back(parent);
     if (it == files.end())
         return false;

@@ -16,7 +16,7 @@ struct MemoryInclude : hlsl::IncludeHandler {
     std::vector<std::string> log;  // "open NAME parent=P" / "close"
     std::vector<const void*> parents;
 
-    bool open(const char* name, const void* parent, const void** data, unsigned* size) override;
+    bool open(const char* name, bool system, const void* parent, const void** data, unsigned* size) override;
     void close(const void* data) override;
 };
 

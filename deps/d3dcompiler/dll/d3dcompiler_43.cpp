@@ -12,7 +12,7 @@
 namespace {
 
 // A reference-counted byte buffer handed to the caller.
-class Blob : public ID3DBlob {
+class Blob final : public ID3DBlob {
 public:
     explicit Blob(size_t size) : data_(size) {}
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
@@ -55,12 +55,12 @@ ID3DBlob* make_blob(const void* data, size_t size)
 class IncludeAdapter : public hlsl::IncludeHandler {
 public:
     explicit IncludeAdapter(ID3DInclude* inc) : inc_(inc) {}
-    bool open(const char* name, const void* parent, const void** data, unsigned* size) override
+    bool open(const char* name, bool system, const void* parent, const void** data, unsigned* size) override
     {
         *data = nullptr;
         *size = 0;
         UINT bytes = 0;
-        HRESULT hr = inc_->Open(D3D_INCLUDE_LOCAL, name, parent, data, &bytes);
+        HRESULT hr = inc_->Open(system ? D3D_INCLUDE_SYSTEM : D3D_INCLUDE_LOCAL, name, parent, data, &bytes);
         *size = bytes;
         return SUCCEEDED(hr) && (*data || bytes == 0);
     }

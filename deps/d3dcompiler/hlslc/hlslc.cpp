@@ -27,7 +27,7 @@ bool read_file(const std::string& path, std::string& out)
 class FileInclude : public hlsl::IncludeHandler {
 public:
     explicit FileInclude(std::string dir) : dir_(std::move(dir)) {}
-    bool open(const char* name, const void*, const void** data, unsigned* size) override
+    bool open(const char* name, bool, const void*, const void** data, unsigned* size) override
     {
         std::string* text = new std::string;
         if (!read_file(dir_ + name, *text)) {

@@ -369,9 +369,11 @@ void Pre::directive(const std::vector<Token>& line, std::vector<Cond>& conds, co
     }
     if (name == "include") {
         std::string file;
+        bool system = false;
         if (line.size() >= 3 && line[2].kind == Tok::Str) {
             file = line[2].text;
         } else if (line.size() >= 3 && line[2].text == "<") {
+            system = true;
             for (size_t i = 3; i < line.size() && line[i].text != ">"; i++)
                 file += line[i].text;
         } else {
@@ -386,7 +388,7 @@ void Pre::directive(const std::vector<Token>& line, std::vector<Cond>& conds, co
         }
         const void* inc_data = nullptr;
         unsigned size = 0;
-        if (!include || !include->open(file.c_str(), data, &inc_data, &size)) {
+        if (!include || !include->open(file.c_str(), system, data, &inc_data, &size)) {
             diag.error(line[2].pos, 1507, "failed to open source file: '%s'", file.c_str());
             return;
         }

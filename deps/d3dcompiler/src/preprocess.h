@@ -15,8 +15,9 @@ struct Define {
 class IncludeHandler {
 public:
     virtual ~IncludeHandler() = default;
-    // parent is the data of the including file (null for the main source).
-    virtual bool open(const char* name, const void* parent, const void** data, unsigned* size) = 0;
+    // parent is the data of the including file (null for the main source); system is set
+    // for #include <name>.
+    virtual bool open(const char* name, bool system, const void* parent, const void** data, unsigned* size) = 0;
     virtual void close(const void* data) = 0;
 };
 
