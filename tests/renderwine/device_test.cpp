@@ -20,8 +20,9 @@ struct DeviceEnv : ::testing::Environment
 };
 ::testing::Environment *const env = ::testing::AddGlobalTestEnvironment(new DeviceEnv);
 
-int after_resize_calls, frames_drawn;
+int after_resize_calls, frames_drawn, splashes;
 void count_resize() { after_resize_calls++; }
+void count_splash() { splashes++; }
 void count_frame(float) { frames_drawn++; }
 
 struct Scene
@@ -509,4 +510,32 @@ TEST(Device, FrontBufferGrabOfAWindowPartlyOffScreen)
   set_window_rect(-W - 5, 0, W, H);
   EXPECT_FALSE(grab_front_buffer(w, h, pitch)) << "nothing of it on screen";
   set_window_rect(0, 0, W, H);
+}
+
+TEST(Device, SplashFrameDrawsAndPresentsAtOnce)
+{
+  draw_splash = count_splash;
+  splashes = 0;
+  present_splash_frame();
+  EXPECT_EQ(splashes, 1);
+  draw_splash = [] {};
+}
+
+// Last: the device closed and made again on the same window.
+TEST(Device, CloseAndCreateAgain)
+{
+  Texture *t = create_managed_texture(2, 2);
+  ASSERT_TRUE(t);
+  close_d3d();
+  EXPECT_FALSE(d3d);
+  EXPECT_FALSE(t->used) << "closing frees every slot";
+  EXPECT_FALSE(render_frame(0));
+  EXPECT_FALSE(check_d3d_device());
+  EXPECT_FALSE(resize_d3d(10, 10, false, true));
+  present_splash_frame(); // nothing without a device
+  ASSERT_TRUE(init_d3d(test_window(), W, H));
+  EXPECT_EQ(d3d_wd, W);
+  flush_gpu();
+  EXPECT_TRUE(render_frame(0));
+  present_frame();
 }

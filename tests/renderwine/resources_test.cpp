@@ -86,6 +86,26 @@ TEST(Textures, CacheSharesOneFileByFullPath)
   EXPECT_FALSE(a->used);
 }
 
+TEST(Textures, LockWritesLevelZero)
+{
+  Texture *t = create_managed_texture(4, 2);
+  ASSERT_TRUE(t);
+  int pitch = 0;
+  uint32_t *bits = (uint32_t *)lock_texture(t, pitch, false);
+  ASSERT_TRUE(bits);
+  EXPECT_GE(pitch, 16);
+  bits[0] = 0x11223344;
+  unlock_texture(t);
+  D3DLOCKED_RECT lr;
+  ASSERT_EQ(t->tex->LockRect(0, &lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+  EXPECT_EQ(*(const uint32_t *)lr.pBits, 0x11223344u);
+  t->tex->UnlockRect(0);
+  EXPECT_FALSE(lock_texture(nullptr, pitch, false));
+  unlock_texture(nullptr);
+  release_texture(t);
+  release_texture(nullptr);
+}
+
 TEST(Textures, StageAddressingAndFilters)
 {
   struct Case
@@ -257,7 +277,13 @@ TEST(Shaders, FromCacheFilesWithoutTheCompiler)
   Shader *b = create_shader("offset.sh", "NUMVEC\0 8\0");
   EXPECT_NE(a, b);
   EXPECT_FALSE(shader_deps_changed(a));
+  IDirect3DVertexShader9 *vs = a->vs;
   reload_shaders(true); // nothing without the compiler
+  EXPECT_EQ(a->vs, vs);
+  // Names compare with case: another entry (the same cache file on this file system).
+  Shader *upper = create_shader("OFFSET.sh", nullptr);
+  EXPECT_NE(upper, a);
+  destroy_shader(upper);
   destroy_shader(a);
   EXPECT_EQ(a->refcount, 1);
   destroy_shader(a);

@@ -66,6 +66,8 @@ void open_test_device(int width, int height)
   init_d3d(window, width, height);
 }
 
+HWND test_window() { return window; }
+
 void set_window_rect(int x, int y, int width, int height)
 {
   SetWindowPos(window, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);

@@ -12,6 +12,7 @@ HWND open_test_window(int width, int height);
 // The window and the device on it, made once per program; app_path points at a fresh folder.
 void open_test_device(int width, int height);
 void set_window_rect(int x, int y, int width, int height);
+HWND test_window();
 
 // A file of the data folder, written whole.
 void write_data_file(const char *name, const void *bytes, size_t size);
