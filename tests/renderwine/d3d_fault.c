@@ -3,6 +3,7 @@
 #include "d3d_fault.h"
 
 int fault_depth_failures;
+int fault_query_failures;
 HRESULT fault_cooperative_level;
 int fault_query_pending;
 void *fault_last_query;
@@ -38,6 +39,11 @@ static HRESULT WINAPI query_get_data(IDirect3DQuery9 *self, void *data, DWORD si
 
 static HRESULT WINAPI create_query(IDirect3DDevice9 *self, D3DQUERYTYPE type, IDirect3DQuery9 **out)
 {
+  if (fault_query_failures > 0)
+  {
+    fault_query_failures--;
+    return D3DERR_NOTAVAILABLE;
+  }
   HRESULT hr = device_original->CreateQuery(self, type, out);
   if (SUCCEEDED(hr) && out && *out)
   {

@@ -8,6 +8,7 @@ extern "C" {
 #endif
 
 extern int fault_depth_failures;        // CreateDepthStencilSurface fails this many more times
+extern int fault_query_failures;        // and CreateQuery
 extern HRESULT fault_cooperative_level; // TestCooperativeLevel answers this when not 0
 extern int fault_query_pending;         // GetData of the queries made from now on answers S_FALSE
 extern void *fault_last_query;          // the query GetData was last asked of

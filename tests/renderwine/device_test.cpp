@@ -167,6 +167,22 @@ TEST(Device, ResetWithoutDepthSurfaceIsRetried)
   app_after_resize = [] {};
 }
 
+TEST(Device, ResetWithoutQueriesIsRetried)
+{
+  fault_patch_device(d3d);
+  fault_query_failures = 1;
+  app_after_resize = count_resize;
+  after_resize_calls = 0;
+  EXPECT_FALSE(resize_d3d(0, 0, false, true));
+  EXPECT_EQ(fault_query_failures, 0);
+  EXPECT_EQ(after_resize_calls, 0);
+  EXPECT_TRUE(check_d3d_device());
+  EXPECT_EQ(after_resize_calls, 1);
+  EXPECT_TRUE(flush_query);
+  fault_unpatch_device(d3d);
+  app_after_resize = [] {};
+}
+
 TEST(Device, LostDeviceIsResetWhenItCanBe)
 {
   fault_patch_device(d3d);
