@@ -23,7 +23,7 @@ void SQVM::growStack(SQInteger needed) {
   _stacksize = n;
 }
 
-static SQObjectPtr g_nullslot;
+static thread_local SQObjectPtr g_nullslot;
 
 SQObjectPtr &SQVM::stackAt(SQInteger idx) {
   SQInteger abs = idx >= 0 ? _stackbase + idx - 1 : _top + idx;
@@ -1494,7 +1494,30 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror) {
             v->_stack[target] = res;
             break;
           }
-          case OP_RETURN: case OP_YIELD: {
+          case OP_RETURN:
+            if (!ci->root && !ci->generator && ci->ntraps == 0) {  // plain return to a script caller
+              SQInteger base = ci->base, target = ci->target;
+              SQObject val;  // moved out of the dying frame, no count change
+              val._type = OT_NULL;
+              val._unVal.raw = 0;
+              if (in.c) {
+                val = R(in.a);
+                R(in.a)._type = OT_NULL;
+                R(in.a)._unVal.raw = 0;
+              }
+              if (v->_openouters && v->_openouters->_idx >= base) sq_vm_closeouters(v, base);
+              v->_calls.pop_back();
+              clearTo(v, base);
+              SQObject old = v->_stack[target];
+              static_cast<SQObject &>(v->_stack[target]) = val;
+              sq_objrelease(old);
+              RELOAD();
+              v->_stackbase = ci->base;
+              v->_top = ci->base + ci->closure->_function->_stacksize;
+              break;
+            }
+            [[fallthrough]];
+          case OP_YIELD: {
             SQObjectPtr val;
             if (in.c) val = R(in.a);
             SQCallInfo fr = *ci;
