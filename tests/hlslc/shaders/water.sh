@@ -17,7 +17,9 @@ V vsh(float3 p : POSITION0)
     o.pos = mul(float4(wp, 1), glob);
     o.uv0 = p.xz * 0.05 + time.x * float2(0.01, 0.02);
     o.uv1 = p.xz * 0.11 - time.x * float2(0.015, 0.005);
-    o.view = cam_pos.xyz - wp;
+    float3 view = cam_pos.xyz - wp;
+    float len = length(view);
+    o.view = len > 0.001 ? view / len : float3(0, 1, 0);
     return o;
 }
 
