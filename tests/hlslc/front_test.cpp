@@ -75,6 +75,17 @@ TEST(HlslFront, IncludeThroughHandlerOpenThenClose)
     EXPECT_EQ(inc.parents[1], inc.files["common.h"].data());
 }
 
+TEST(HlslFront, ByteOrderMarkAndLineEndings)
+{
+    MemoryInclude inc;
+    inc.files["b.h"] = "\xEF\xBB\xBF#define K 3\r\n";
+    Compiled c = compile("\xEF\xBB\xBF#include \"b.h\"\r\nfloat4 psh(float4 a : COLOR0) : COLOR0\r\n{ return a * \\\r\n K; }\r\n",
+                         "psh", kPs, {}, &inc);
+    EXPECT_TRUE(c.ok) << c.messages;
+    Compiled e = compile("\xEF\xBB\xBF" "float4 psh() : COLOR0\r\n{\r\n  return x;\r\n}", "psh", kPs);
+    EXPECT_EQ(e.messages, "test.sh(3,10): error X3004: undeclared identifier 'x'\n");
+}
+
 TEST(HlslFront, MissingIncludeIsAnErrorAtTheDirective)
 {
     MemoryInclude inc;

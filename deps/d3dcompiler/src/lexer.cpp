@@ -70,6 +70,11 @@ const char* const puncts2[] = {"++", "--", "+=", "-=", "*=", "/=", "%=", "&=", "
 std::vector<Token> tokenize(const char* text, size_t len, int file, Diag& diag)
 {
     std::vector<Token> out;
+    // Editors may start a file with the UTF-8 byte order mark.
+    if (len >= 3 && (unsigned char)text[0] == 0xEF && (unsigned char)text[1] == 0xBB && (unsigned char)text[2] == 0xBF) {
+        text += 3;
+        len -= 3;
+    }
     Reader r{text, text + len};
     bool space = false;
     while (!r.at_end()) {
