@@ -173,6 +173,22 @@ TEST(RenderDeath, UnusableCacheWithoutCompilerFailsCreation)
       ::testing::ExitedWithCode(100), "can't create shader from cache for 'nnnn");
 }
 
+TEST(RenderDeath, SixtyFifthShader)
+{
+  EXPECT_EXIT(
+      {
+        device();
+        std::vector<uint8_t> bytes = cache_bytes(nullptr);
+        for (int i = 0; i <= MAX_SHADERS; i++)
+        {
+          std::string name = "s" + std::to_string(i) + ".sh";
+          write_data_file(("cache/" + name + ".cache").c_str(), bytes);
+          create_shader(name.c_str(), nullptr);
+        }
+      },
+      ::testing::ExitedWithCode(100), "reached maximum shader count!");
+}
+
 TEST(RenderDeath, Assertions)
 {
   EXPECT_FATAL(

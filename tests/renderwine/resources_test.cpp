@@ -86,6 +86,20 @@ TEST(Textures, CacheSharesOneFileByFullPath)
   EXPECT_FALSE(a->used);
 }
 
+TEST(Textures, FreeAllTexturesEmptiesTheCache)
+{
+  write_dds("tex/one.dds", DDS_FMT_L8, 4, 4, false);
+  write_dds("tex/two.dds", DDS_FMT_L8, 4, 4, false);
+  Texture *one = get_texture("tex/one.dds", true), *two = get_texture("tex/two.dds", false);
+  get_texture("tex/one.dds", true);
+  ASSERT_TRUE(one && two);
+  free_all_textures();
+  EXPECT_FALSE(one->used);
+  EXPECT_FALSE(two->used);
+  EXPECT_NE(get_texture("tex/one.dds", true), nullptr) << "loaded anew";
+  free_all_textures();
+}
+
 TEST(Textures, LockWritesLevelZero)
 {
   Texture *t = create_managed_texture(4, 2);
