@@ -95,6 +95,49 @@ TEST(SquirrelApi, HostExceptionUnwindsThroughScriptAndNestedCalls) {
 }
 
 namespace {
+SQInteger throwingHandler(HSQUIRRELVM) { throw HostError(); }
+}  // namespace
+
+// The host exception leaves from inside metamethods, generators and the error handler itself.
+TEST(SquirrelApi, HostExceptionFromNestedMachinery) {
+  TestVM t;
+  bind(t.v, "throwHost", throwHost);
+  const char *scripts[] = {
+      "local t = {}.setdelegate({ _get = function(k) { return ::throwHost() } }); try { t.x } catch (e) {}",
+      "function g() { yield throwHost() } try { foreach (v in g()) {} } catch (e) {}",
+      "try { [3, 1, 2].sort(function(a, b) { return throwHost() }) } catch (e) {}",
+      "class C { constructor() { throwHost() } } try { C() } catch (e) {}",
+  };
+  for (const char *text : scripts) {
+    bool caught = false;
+    try {
+      t.run(text);
+    } catch (const HostError &) {
+      caught = true;
+    }
+    EXPECT_TRUE(caught) << text;
+    EXPECT_EQ(0, sq_gettop(t.v)) << text;
+    SQStackInfos si;
+    EXPECT_TRUE(SQ_FAILED(sq_stackinfos(t.v, 0, &si))) << text;
+  }
+  sq_newclosure(t.v, throwingHandler, 0);
+  sq_seterrorhandler(t.v);
+  bool caught = false;
+  try {
+    t.run("throw \"script error\"");
+  } catch (const HostError &) {
+    caught = true;
+  }
+  EXPECT_TRUE(caught);
+  sq_settop(t.v, 0);
+  sq_pushnull(t.v);
+  sq_seterrorhandler(t.v);
+  t.out.clear();
+  EXPECT_TRUE(t.run("function d(n) { return n ? d(n - 1) : 7 } print(d(50))"));
+  EXPECT_EQ("7", t.out);
+}
+
+namespace {
 std::string g_failFunc, g_localNames;
 SQInteger g_failLine = 0;
 SQInteger inspectingHandler(HSQUIRRELVM v) {

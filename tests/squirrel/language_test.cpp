@@ -69,6 +69,10 @@ static const Case cases[] = {
    "print((V(1) + V(2)).tostring() + \" \" + (V(1) < V(2)))",
    "V3 true"},
   {"table_delegate_get", "local t = {}.setdelegate({ _get = function(k) { return k + \"!\" } }); print(t.hi)", "hi!"},
+  {"get_throwing_null_means_missing",
+   "class G { function _get(k) { if (k == \"magic\") return 1; throw null } function f() { print(magic + \"ok\") } } "
+   "G().f(); local t = {}.setdelegate({ _get = function(k) { throw null } }); try { t.q } catch (e) { print(e) }",
+   "1okthe index 'q' does not exist"},
   {"delegate_lookup", "local p = { f = function() { return 5 } }; local t = {}; t.setdelegate(p); print(t.f())", "5"},
   {"instance_nexti",
    "class It { function _nexti(i) { if (i == null) return 0; if (i < 2) return i + 1; return null } "

@@ -110,7 +110,7 @@ struct NativeDepth {
 };
 
 // Clears registers of a finished frame down to newtop.
-static inline void clearTo(SQVM *v, SQInteger newtop) {
+static void clearTo(SQVM *v, SQInteger newtop) {
   for (SQInteger i = v->_top - 1; i >= newtop; i--) v->_stack[i].null();
   v->_top = newtop;
 }
@@ -214,6 +214,28 @@ static inline void derefWeak(SQObjectPtr &o) {
 
 static bool getNoDeref(SQVM *v, const SQObject &self, const SQObject &key, SQObjectPtr &dest, bool raw, bool raise);
 
+static void callValue(SQVM *v, SQInteger func, SQInteger nargs, SQObjectPtr &result, bool raiseerror);
+static void clearTo(SQVM *v, SQInteger newtop);
+
+// Calls a _get metamethod; a _get that throws null means the key is missing. The error handler
+// is left to whoever catches a real error.
+static bool callGet(SQVM *v, const SQObject &fn, const SQObject &self, const SQObject &key, SQObjectPtr &dest) {
+  SQInteger func = v->_top;
+  v->ensure(3);
+  v->_stack[v->_top++] = fn;
+  v->_stack[v->_top++] = self;
+  v->_stack[v->_top++] = key;
+  try {
+    callValue(v, func, 2, dest, false);
+  } catch (SQScriptError &) {
+    if (v->_top > func) clearTo(v, func);
+    if (v->_lasterror._type != OT_NULL) throw;
+    return false;
+  }
+  clearTo(v, func);
+  return true;
+}
+
 // Lookup through delegates and _get. Returns false when missing (raise: error instead).
 bool sq_vm_get(SQVM *v, const SQObject &self, const SQObject &key, SQObjectPtr &dest, bool raw, bool raise) {
   if (!getNoDeref(v, self, key, dest, raw, raise)) return false;
@@ -239,9 +261,8 @@ static bool getNoDeref(SQVM *v, const SQObject &self, const SQObject &key, SQObj
           }
           SQTable::Node *g = del->findString(_string(v->_ss->_metamethodnames[MT_GET]));
           if (g && (g->val._type == OT_CLOSURE || g->val._type == OT_NATIVECLOSURE)) {
-            SQObjectPtr fn = g->val, s(self), k(key);
-            callMM(v, fn, s, &k, nullptr, dest);
-            return true;
+            if (callGet(v, g->val, self, key, dest)) return true;
+            break;
           }
           del = del->_delegate;
         }
@@ -270,11 +291,7 @@ static bool getNoDeref(SQVM *v, const SQObject &self, const SQObject &key, SQObj
       if (_instance(self)->get(key, dest)) return true;
       if (!raw) {
         const SQObjectPtr &g = _instance(self)->_class->_metamethods[MT_GET];
-        if (g._type != OT_NULL) {
-          SQObjectPtr fn = g, s(self), k(key);
-          callMM(v, fn, s, &k, nullptr, dest);
-          return true;
-        }
+        if (g._type != OT_NULL && callGet(v, g, self, key, dest)) return true;
       }
       break;
     case OT_CLASS:
@@ -285,11 +302,7 @@ static bool getNoDeref(SQVM *v, const SQObject &self, const SQObject &key, SQObj
         SQObjectPtr d(OT_TABLE, _userdata(self)->_delegate);
         if (sq_vm_get(v, d, key, dest, false, false)) return true;
         SQObjectPtr g;
-        if (getDelegateMM(v, _userdata(self)->_delegate, MT_GET, g)) {
-          SQObjectPtr s(self), k(key);
-          callMM(v, g, s, &k, nullptr, dest);
-          return true;
-        }
+        if (getDelegateMM(v, _userdata(self)->_delegate, MT_GET, g) && callGet(v, g, self, key, dest)) return true;
       }
       break;
     default:
