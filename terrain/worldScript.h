@@ -1,0 +1,42 @@
+// worldScript.h -- the world script machine: "gen/main.nut" generates worlds and receives world events.
+//
+// One reloadable machine for the program's life. Every script failure is shown on the error bar
+// ("Error in world gen script:" for generation, loading and binding, "Error in world script:"
+// for events and queries) and the game goes on; only failing to create the machine is fatal.
+#pragma once
+#include "squirrel/sqbind.h"
+
+// The world script's calls into the game-logic library; no-ops until the host binds the library.
+struct WorldScriptHooks
+{
+  void (*remove_all_entity)();
+  void (*bind_entity)(HSQUIRRELVM vm);
+  // Read afresh after remove_all_entity, which may have freed the player: null means no player,
+  // and then no notice around the generation is sent.
+  void *(*get_local_player)();
+};
+
+extern WorldScriptHooks world_script_hooks;
+WorldScriptHooks world_script_default_hooks();
+
+// Wraps one run of the script's generate_world(name): loading screen, library and sound reset,
+// then the result copied into the morph targets and the water history, timing and the sound.
+void generate_world(const char *name);
+HSQUIRRELVM get_world_script_vm();
+void update_world_script(float dt);
+bool call_bool_func(sqbind::SqFunc<bool> &f, bool default_value);
+int get_world_script_bool(const char *name, int default_value);
+void world_script_event(const sqbind::SqObject &event);
+void world_script_str_event(const char *event);
+
+void init_world_script();
+// When a file of the script changed: runs them all again and regenerates "game", also when
+// the new script fails (with the functions it had before).
+void reload_world_script();
+void rebind_world_script();
+void close_world_script();
+
+// The world script's vocabulary (worldScriptBind): the class HmapMask with the root functions
+// that take masks and repaint the land, then the terrain functions and integer constants.
+void bind_hmap_mask(HSQUIRRELVM vm);
+void bind_world_functions(HSQUIRRELVM vm);
