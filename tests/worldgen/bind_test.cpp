@@ -134,9 +134,11 @@ TEST_F(BindTest, MasksFromScripts)
                      "apply_water_mask(HmapMask(0.5), function(d, v) { return d + v * 3 })\n"
                      "::flat <- HmapMask.fromWater().calcMinMax()\n"),
     "");
-  sqbind::SqObject mm = sqbind::getGlobal<sqbind::SqObject>(get_world_script_vm(), "mm");
-  EXPECT_EQ(sqbind::getArrayItem<float>(get_world_script_vm(), mm, 0), 3);
-  EXPECT_EQ(sqbind::getArrayItem<float>(get_world_script_vm(), mm, 1), 3);
+  {
+    sqbind::SqObject mm = sqbind::getGlobal<sqbind::SqObject>(get_world_script_vm(), "mm");
+    EXPECT_EQ(sqbind::getArrayItem<float>(get_world_script_vm(), mm, 0), 3);
+    EXPECT_EQ(sqbind::getArrayItem<float>(get_world_script_vm(), mm, 1), 3);
+  } // handles go before their machine does
   EXPECT_EQ(globalFloat("wrapped"), 255);
   EXPECT_EQ(globalFloat("between"), 127.5f);
   EXPECT_EQ(heightAt(5, 2), 2 * (5 + 2000) - 1);
