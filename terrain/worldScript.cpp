@@ -82,19 +82,12 @@ void init_world_script()
   if (!world_vm.init(1024))
     fatal("error creating world gen script VM");
   HSQUIRRELVM vm = world_vm.vm;
-  try
-  {
-    bind_color_ramp(vm);
-    bind_float_ramp(vm);
-    bind_hmap_mask(vm);
-    world_script_hooks.bind_entity(vm);
-    bind_script_lib(vm);
-    bind_world_functions(vm);
-  }
-  catch (const SquirrelError &e)
-  {
-    show_error(GEN_ERROR, e.message);
-  }
+  bind_color_ramp(vm);
+  bind_float_ramp(vm);
+  bind_hmap_mask(vm);
+  rebind_world_script(); // the library's classes; a failure there leaves the rest bound
+  bind_script_lib(vm);
+  bind_world_functions(vm);
   if (world_vm.runFile("gen/main.nut"))
     bind_script_functions();
   else

@@ -19,16 +19,6 @@ using sqbind::SqFunc;
 using sqbind::SqObject;
 using sqbind::SquirrelError;
 
-namespace sqbind
-{
-template <>
-struct BoundClass<HmapMask>
-{
-  using Tag = HmapMask;
-  static constexpr const char *name = "HmapMask";
-};
-}
-
 namespace
 {
 void check(const char *refusal)
@@ -112,7 +102,7 @@ HmapMask *mask_from_water()
   m->fromWater();
   return m.release();
 }
-HmapMask *mask_from_simplex(float amplitude, float tile, int octaves, FloatRamp *ramp, float gain)
+HmapMask *mask_from_simplex(float amplitude, float tile, int octaves, const FloatRamp *ramp, float gain)
 {
   MaskPtr m = new_mask();
   check(m->fromSimplexNoise(amplitude, tile, octaves, ramp, gain));
@@ -133,7 +123,7 @@ HmapMask *mask_from_voronoi_faults(int tile, float min_height, float max_height,
 }
 
 // The apply functions visit the cells in index order; cell(i) is the value they change.
-template <class Cell> void apply_mask(HmapMask *mask, const SqObject &func, HSQUIRRELVM vm, const char *nothing, Cell cell)
+template <class Cell> void apply_mask(const HmapMask *mask, const SqObject &func, HSQUIRRELVM vm, const char *nothing, Cell cell)
 {
   if (!mask && func.isNull())
     throw SquirrelError(nothing);
@@ -148,12 +138,12 @@ template <class Cell> void apply_mask(HmapMask *mask, const SqObject &func, HSQU
     cell(i) = mask ? f(cell(i), mask->v[i]) : f(cell(i));
 }
 
-void apply_height_mask(HmapMask *mask, SqObject func, HSQUIRRELVM vm)
+void apply_height_mask(const HmapMask *mask, SqObject func, HSQUIRRELVM vm)
 {
   apply_mask(mask, func, vm, "no mask and no func in apply_height_mask()", [](int i) -> float & { return hmap[i]; });
 }
 
-void apply_water_mask(HmapMask *mask, SqObject func, HSQUIRRELVM vm)
+void apply_water_mask(const HmapMask *mask, SqObject func, HSQUIRRELVM vm)
 {
   apply_mask(mask, func, vm, "no mask and no func in apply_water_mask()",
     [](int i) -> float & { return water[i >> HMAP_SIZE_SHIFT][i & (HMAP_SIZE - 1)].depth; });
@@ -186,7 +176,7 @@ void repaint_land(SqObject func, HSQUIRRELVM vm)
     }
 }
 
-void recolor_by_height(ColorRamp *ramp, HmapMask *mask)
+void recolor_by_height(const ColorRamp *ramp, const HmapMask *mask)
 {
   if (!ramp)
     throw SquirrelError("null ramp in recolor_by_height()");
@@ -202,7 +192,7 @@ void recolor_land4(SqObject c1, SqObject c2, SqObject c3, SqObject c4, HSQUIRREL
 
 void place_house(int x, int z, int type) { placeHouse(x, z, type, hmap, false); }
 
-void add_fast_noise(float min_ht, float max_ht, ColorRamp *ramp, int ground, int alpha, float gain)
+void add_fast_noise(float min_ht, float max_ht, const ColorRamp *ramp, int ground, int alpha, float gain)
 {
   check(addFastNoise(min_ht, max_ht, ramp, ground, alpha, gain));
 }
@@ -212,7 +202,7 @@ void add_simplex_noise(float min_ht, float max_ht, int tile, int octaves, float 
   check(addSimplexNoise(min_ht, max_ht, tile, octaves, gain));
 }
 
-void gen_fault(float cx, float cz, float dx, float dz, float step, float fraction, float noise, ColorRamp *ramp,
+void gen_fault(float cx, float cz, float dx, float dz, float step, float fraction, float noise, const ColorRamp *ramp,
   int ground)
 {
   check(genFault(Point2(cx, cz), Point2(dx, dz), step, fraction, noise, ramp, ground, 255, hmap));
@@ -304,7 +294,7 @@ bool script_test_circle_mark(float x, float z, float radius, int mask, int value
 }
 
 float script_noise1(float x) { return noise1(x); }
-float fractal_noise1(float x, int octaves, FloatRamp *ramp, float gain)
+float fractal_noise1(float x, int octaves, const FloatRamp *ramp, float gain)
 {
   return sum_noise1_octaves(octaves, ramp, x, gain);
 }
@@ -315,7 +305,7 @@ float script_tiled_noise2(float x, float z, float period)
     throw SquirrelError("period must be above 0 in tiled_noise2()");
   return tiled_noise2(x, z, period);
 }
-float tiled_fractal_noise2(float x, float z, int period, int octaves, FloatRamp *ramp, float gain)
+float tiled_fractal_noise2(float x, float z, int period, int octaves, const FloatRamp *ramp, float gain)
 {
   if (period <= 0)
     throw SquirrelError("period must be above 0 in tiled_fractal_noise2()");

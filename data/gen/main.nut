@@ -109,6 +109,9 @@ function colour_and_erode(w)
   show_splash("Colouring the land...", 0.3)
   local range = HmapMask.fromHeight().calcMinMax()
   recolor_by_height(height_ramp(range[0], range[1]), null)
+  // Mottled ground: a fractal of darker and lighter tints laid thinly over the base colours
+  // (heights from 0 to 0 leave the relief alone; the ramp's alpha is how much shows).
+  add_fast_noise(0, 0, ColorRamp.linear([0.16, 0.24, 0.08, 0.3], [0.78, 0.70, 0.46, 0.3]), GT_NONE, 255, 0.62)
 
   show_splash("Calculating erosion", 0.35)
   gen_droplet_erosion(w.drops, {
