@@ -658,11 +658,11 @@ static inline __attribute__((always_inline)) bool startScriptCall(SQVM *v, SQClo
   } else if (nargs > np) {
     nargs = np;
   }
+  // Registers above the arguments may hold the caller's dead temporaries: every instruction
+  // writes a register before reading it, and the return clears the whole frame.
   SQInteger end = base + f->_stacksize;
-  for (SQInteger i = base + nargs; i < end; i++)
-    if (stk[i]._type != OT_NULL) stk[i].null();
-  for (SQInteger i = end; i < v->_top; i++) stk[i].null();
   if (f->_generator) {
+    for (SQInteger i = base + nargs; i < end; i++) stk[i].null();
     SQGenerator *g = sq_new<SQGenerator>();
     SQObjectPtr go(OT_GENERATOR, g);
     sq_gc_link(v->_ss, g);
