@@ -140,6 +140,8 @@ const ExprCase kExprCases[] = {
     {"return (int)b.z * 0.5 + (int)(a.y);", v4(-2.5f, -2.5f, -2.5f, -2.5f)},
     {"return float4(V * K * a.x, K);", v4(1.5f, 3, 4.5f, 3), "static const float K = 3; static const float3 V = { 1, 2, 3 };"},
     {"float s = 0; for (int i = 0; i < N; ++i) s += a[i]; return s;", v4(1, 1, 1, 1), "#define N 3"},
+    {"float CAT(v, 1) = SQ(a.x + 1); return v1 + TWICE(b.y);", v4(6.25f, 6.25f, 6.25f, 6.25f),
+     "#define SQ(x) ((x) * (x))\n#define CAT(a, b) a##b\n#define TWICE(x) (x + \\\n x)"},
     {"float s = W[0]; for (int i = 1; i < 4; i++) s += W[i] * a[i]; return s;", v4(8, 8, 8, 8),
      "static const float W[4] = { 1, 2, 3, 1 };"},
     {"return b.x ? a : b;", kA},
