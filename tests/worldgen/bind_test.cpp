@@ -227,3 +227,11 @@ TEST_F(BindTest, TerrainFunctionsAndSun)
   EXPECT_GT(globalFloat("half"), 0);
   EXPECT_NE(std::find(calls.begin(), calls.end(), "set_sun_dir 0 1 0 0"), calls.end());
 }
+
+TEST_F(BindTest, DebugObjectLogsTheValue)
+{
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(generate("debug_object(\"a marker 4711\")"), "");
+  std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_NE(log.find("a marker 4711"), std::string::npos) << log;
+}

@@ -69,10 +69,8 @@ TEST_F(WorldScriptTest, PlayerFreedWithTheEntitiesGetsNoNotice)
 TEST_F(WorldScriptTest, SyntaxErrorLeavesAFlatGreyWorld)
 {
   load("function generate_world(name)\n{\n  local a = (1 + \n}\n");
-  ASSERT_EQ(error_bar.rfind("Error in world gen script:\n", 0), 0u) << error_bar;
-  EXPECT_GT(error_bar.size(), strlen("Error in world gen script:\n"));
-  std::string load_error = error_bar;
-  EXPECT_EQ(load_error, std::string("Error in world gen script:\n") + sqbind::SquirrelError(get_world_script_vm()).message);
+  EXPECT_EQ(error_bar, "Error in world gen script:\nexpression expected, found '}'");
+  EXPECT_EQ(error_bar, std::string("Error in world gen script:\n") + sqbind::SquirrelError(get_world_script_vm()).message);
 
   for (float &h : target_hmap)
     h = 9;
