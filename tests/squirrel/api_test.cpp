@@ -107,6 +107,7 @@ TEST(SquirrelApi, HostExceptionFromNestedMachinery) {
       "function g() { yield throwHost() } try { foreach (v in g()) {} } catch (e) {}",
       "try { [3, 1, 2].sort(function(a, b) { return throwHost() }) } catch (e) {}",
       "class C { constructor() { throwHost() } } try { C() } catch (e) {}",
+      "th <- newthread(function() { ::throwHost() }); try { th.call() } catch (e) {}",
   };
   for (const char *text : scripts) {
     bool caught = false;
@@ -135,6 +136,9 @@ TEST(SquirrelApi, HostExceptionFromNestedMachinery) {
   t.out.clear();
   EXPECT_TRUE(t.run("function d(n) { return n ? d(n - 1) : 7 } print(d(50))"));
   EXPECT_EQ("7", t.out);
+  t.out.clear();
+  EXPECT_TRUE(t.run("print(th.getstatus()); th = newthread(function(a) { return a + 1 }); print(th.call(1))"));
+  EXPECT_EQ("idle2", t.out);
 }
 
 namespace {

@@ -599,7 +599,14 @@ static SQInteger thread_call(HSQUIRRELVM v) {
   t->push(t->_roottable);
   for (SQInteger i = 0; i < nargs; i++) t->push(v->stackAt(2 + i));
   t->_state = THREAD_RUNNING;
-  SQRESULT r = sq_call(t, nargs + 1, SQTrue, SQTrue);
+  SQRESULT r;
+  try {
+    r = sq_call(t, nargs + 1, SQTrue, SQTrue);
+  } catch (...) {  // a host exception: the thread can be called again
+    t->_state = THREAD_IDLE;
+    sq_settop(t, 1);
+    throw;
+  }
   if (t->_state == THREAD_SUSPENDED) {
     v->push(t->_suspendValue);
     return 1;
