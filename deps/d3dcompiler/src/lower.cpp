@@ -2160,6 +2160,8 @@ struct Lower {
             mg.reg_index = g.reg_set ? g.reg_index : -1;
             mg.reg_count = reg_count(g.type);
             bool sampler = g.type.base == Base::Sampler;
+            if (sampler && g.type.array)
+                fatal(g.pos, 3000, "'%s': arrays of samplers are not supported", g.name);
             if (g.reg_set && (g.reg_set == 's') != sampler)
                 fatal(g.pos, 3530, "'%s': register type does not match the variable", g.name);
             int limit = sampler ? 16 : pixel ? 224 : 256;
