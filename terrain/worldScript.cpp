@@ -79,6 +79,7 @@ HSQUIRRELVM get_world_script_vm() { return world_vm.vm; }
 
 void init_world_script()
 {
+  close_world_script(); // handles into an earlier machine must go before it does
   if (!world_vm.init(1024))
     fatal("error creating world gen script VM");
   HSQUIRRELVM vm = world_vm.vm;

@@ -205,6 +205,10 @@ TEST_F(WorldScriptTest, LibraryIsBoundAtStartAndAfterItsReload)
   calls.clear();
   rebind_world_script();
   EXPECT_EQ(calls, std::vector<std::string>{"bind_entity"});
+  init_world_script(); // again, over the machine it made before
+  calls.clear();
+  generate_world("game");
+  EXPECT_EQ(error_bar, "");
   close_world_script();
   EXPECT_EQ(get_world_script_vm(), nullptr);
   calls.clear();
