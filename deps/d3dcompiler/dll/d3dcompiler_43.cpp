@@ -97,6 +97,8 @@ extern "C" HRESULT WINAPI D3DCompile(const void* data, SIZE_T data_size, const c
                           entrypoint, target, sflags);
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_FAIL;  // nothing may unwind into the caller
     }
     if (error_messages && !r.messages.empty())
         *error_messages = make_blob(r.messages.c_str(), r.messages.size() + 1);
@@ -121,6 +123,8 @@ extern "C" HRESULT WINAPI D3DDisassemble(const void* data, SIZE_T data_size, UIN
             return E_FAIL;
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_FAIL;
     }
     *disassembly = make_blob(text.c_str(), text.size() + 1);
     return *disassembly ? S_OK : E_OUTOFMEMORY;
