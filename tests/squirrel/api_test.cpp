@@ -95,6 +95,28 @@ TEST(SquirrelApi, HostExceptionUnwindsThroughScriptAndNestedCalls) {
 }
 
 namespace {
+std::string g_lines;
+void lineHook(HSQUIRRELVM, SQInteger type, const SQChar *, SQInteger line, const SQChar *func) {
+  g_lines += std::string(1, (char)type) + std::to_string(line) + func + " ";
+}
+}  // namespace
+
+TEST(SquirrelApi, DebugHookSeesLinesWhenDebugInfoIsOn) {
+  TestVM t;
+  g_lines.clear();
+  sq_setnativedebughook(t.v, lineHook);
+  ASSERT_TRUE(t.run("local a = 1\nlocal b = 2"));
+  EXPECT_EQ("", g_lines);  // compiled without debug information
+  sq_enabledebuginfo(t.v, SQTrue);
+  ASSERT_TRUE(t.run("function f() {\n  return 1\n}\nf()"));
+  EXPECT_EQ("l3main l4main l2f ", g_lines);  // line 3 ends the function statement
+  g_lines.clear();
+  sq_setnativedebughook(t.v, nullptr);
+  ASSERT_TRUE(t.run("local n = []; setdebughook(function(e, s, l, f) { n.append(l) }); local x = 1\nx++\nprint(n.len())"));
+  EXPECT_EQ("2", t.out);
+}
+
+namespace {
 SQInteger throwingHandler(HSQUIRRELVM) { throw HostError(); }
 }  // namespace
 

@@ -58,7 +58,8 @@
   X(CLONE)      /* R[a] = clone R[b] */ \
   X(IN)         /* R[a] = R[b] in R[c] */ \
   X(CLOSE)      /* close outers of registers >= a */ \
-  X(INCL)       /* R[a] += x (integer fast path, then generic add) */
+  X(INCL)       /* R[a] += x (integer fast path, then generic add) */ \
+  X(LINE)       /* source line x starts (emitted with debug info only): calls the debug hook */
 
 enum SQOpcode : uint8_t {
 #define SQ_OP_ENUM(n) OP_##n,

@@ -19,7 +19,7 @@ struct SQSharedState {
   SQObjectPtr _constructor_name, _this_name, _vargv_name;
   SQCOMPILERERROR _compilererrorhandler = nullptr;
   SQPRINTFUNCTION _printfunc = nullptr, _errorfunc = nullptr;
-  bool _debuginfo = true, _notifyallexceptions = false;
+  bool _debuginfo = false, _notifyallexceptions = false;
   SQChar *_scratchpad = nullptr;
   SQInteger _scratchpadsize = 0;
   SQInteger _collecting = 0;

@@ -984,6 +984,36 @@ SQInteger sq_vm_foreach(SQVM *v, const SQObject &o, SQObjectPtr &iter, SQObjectP
   sq_raisef(v, "cannot iterate %s", tname(o));
 }
 
+// Line event for the debug hook: a native hook, or a script function called with
+// (event 'l', source, line, function name). The hook's own errors are dropped.
+static void callDebugHook(SQVM *v, SQFunctionProto *f, SQInteger line) {
+  const SQChar *src = f->_sourcename._type == OT_STRING ? _string(f->_sourcename)->_val : "unknown";
+  const SQChar *name = f->_name._type == OT_STRING ? _string(f->_name)->_val : "unknown";
+  struct Guard {
+    SQVM *v;
+    explicit Guard(SQVM *vm) : v(vm) { v->_inDebugHook = true; }
+    ~Guard() { v->_inDebugHook = false; }
+  } guard(v);
+  if (v->_nativedebughook) {
+    v->_nativedebughook(v, 'l', src, line, name);
+    return;
+  }
+  SQInteger func = v->_top;
+  v->ensure(6);
+  v->_stack[v->_top++] = v->_debughook;
+  v->_stack[v->_top++] = v->_roottable;
+  v->_stack[v->_top++] = SQObjectPtr((SQInteger)'l');
+  v->_stack[v->_top++] = SQObjectPtr(OT_STRING, sq_string(v->_ss, src));
+  v->_stack[v->_top++] = SQObjectPtr(line);
+  v->_stack[v->_top++] = SQObjectPtr(OT_STRING, sq_string(v->_ss, name));
+  SQObjectPtr ignored;
+  try {
+    callValue(v, func, 5, ignored, false);
+  } catch (SQScriptError &) {
+  }
+  if (v->_top > func) clearTo(v, func);
+}
+
 // ---- the interpreter loop ----
 
 // Slot of a string-keyed member of a table or instance, or null.
@@ -1707,6 +1737,13 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror) {
             break;
           }
           case OP_CLOSE: sq_vm_closeouters(v, ci->base + in.a); break;
+          case OP_LINE:
+            if ((v->_debughook._type != OT_NULL || v->_nativedebughook) && !v->_inDebugHook) {
+              SAVEIP();
+              callDebugHook(v, ci->closure->_function, in.x);
+              RELOAD();
+            }
+            break;
           default:
             sq_raisef(v, "invalid instruction");
         }

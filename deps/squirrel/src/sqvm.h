@@ -49,6 +49,7 @@ struct SQVM : SQRefCounted {
   bool _errorReported = false;        // the error handler has seen _lasterror
   SQUserPointer _foreignptr = nullptr;
   SQInteger _steps = -1;              // instruction budget for fuzzing; negative: unlimited
+  bool _inDebugHook = false;
   SQVM(SQSharedState *ss) : SQRefCounted(OT_THREAD), _ss(ss) {}
 
   void growStack(SQInteger needed);
