@@ -1496,8 +1496,7 @@ struct Lower {
             if (e->args.size() != count)
                 fatal(p, 3013, "'%s': no matching intrinsic function for these arguments", n);
         };
-        static const char* const with_out[] = {"sincos", nullptr};
-        bool has_out = n == with_out[0];
+        bool has_out = n == "sincos";  // its last two arguments are outputs
         for (size_t k = 0; k < e->args.size(); k++)
             if (!(has_out && k > 0))
                 a.push_back(expr(e->args[k].get()));

@@ -221,13 +221,12 @@ struct Parser {
         }
         while (modifier(d, &major))
             ;
-        if (ty.dims == 2 && !(ty.array == 0 && typedef_of_major(ty)))
+        if (ty.dims == 2)
             ty.row_major = major ? major == 1 : pack_row_major;
         if (has_type)
             *has_type = true;
         return ty;
     }
-    bool typedef_of_major(const Type&) { return false; }
 
     Type struct_def()
     {
