@@ -828,7 +828,7 @@ SQRESULT sq_next(HSQUIRRELVM v, SQInteger idx) {
   more = sq_vm_foreach(v, o, iter, key, val);
   API_CATCH
   if (!more) return SQ_ERROR;
-  v->stackAt(-1) = iter;
+  if (validIndex(v, v->_top - 1)) v->_stack[v->_top - 1] = iter;
   v->push(key);
   v->push(val);
   return SQ_OK;
