@@ -49,6 +49,7 @@ inline SQTable::Node *SQTable::mainPosition(const SQObject &key) const {
 
 SQTable::Node *SQTable::find(const SQObject &key) const {
   if (key._type == OT_STRING) return findString(key._unVal.pString);
+  if (key._type == OT_INTEGER) return findInt(key._unVal.nInteger);
   if (key._type == OT_NULL) return nullptr;
   Node *n = mainPosition(key);
   do {

@@ -33,6 +33,14 @@ struct SQTable : SQDelegable {
     } while (n);
     return nullptr;
   }
+  Node *findInt(SQInteger k) const {
+    Node *n = &_nodes[(SQHash)k & (_numnodes - 1)];
+    do {
+      if (n->key._type == OT_INTEGER && n->key._unVal.nInteger == k) return n;
+      n = n->next;
+    } while (n);
+    return nullptr;
+  }
   bool get(const SQObject &key, SQObjectPtr &val) const {
     Node *n = find(key);
     if (!n) return false;
