@@ -105,6 +105,10 @@ static const Case cases[] = {
   {"assignment_is_expression", "local a, b; a = b = 4; print(a + b)", "8"},
   {"increments", "local i = 5; print((i++) + \" \" + i + \" \" + (++i) + \" \" + (i--) + \" \" + i)", "5 6 7 7 6"},
   {"field_increments", "local t = {a = 1}; t.a++; ++t.a; print(t.a)", "3"},
+  {"discarded_postfix_increments",
+   "local a = [1, 5]; local i = 1; a[i]++; a[0]--; local n = 0; local f = function() { n++ }; f(); f(); "
+   "g <- 1; g++; local t = {a = 1}; local u = t.a++; print(a[0] + \" \" + a[1] + \" \" + n + \" \" + g + \" \" + u + t.a)",
+   "0 6 2 2 12"},
   {"line_macro", "\n\nprint(__LINE__)", "3"},
   {"getstackinfos", "function f() { local q = 1; return getstackinfos(1).func } print(f())", "f"},
   {"array_builtin", "print(array(3, 7).len() + \"\" + array(2, 7)[1])", "37"},

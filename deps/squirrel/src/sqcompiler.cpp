@@ -382,6 +382,28 @@ class Compiler {
       if (mv.op == OP_MOVE && inc.op == OP_INCL && mv.a == e.r && inc.a == mv.b && e.r >= _fs->nlocals()) {
         mv = inc;
         code.pop_back();
+        _fs->top = _fs->nlocals();
+        return;
+      }
+    }
+    // "MOVE t2, t; INCL t2; store t2" of a postfix increment on a field or outer: the old
+    // value in t is not used, so increment and store t itself.
+    if (e.k == E_REG && n >= 3 && _fs->lastTarget < n - 2 && e.r >= _fs->nlocals()) {
+      SQInstruction &mv = code[n - 3], &inc = code[n - 2], &st = code[n - 1];
+      if (mv.op == OP_MOVE && mv.b == e.r && inc.op == OP_INCL && inc.a == mv.a) {
+        uint8_t t2 = mv.a;
+        bool ok = true;
+        switch (st.op) {
+          case OP_SETOUTER: case OP_SETG: ok = st.b == t2; if (ok) st.b = (uint8_t)e.r; break;
+          case OP_SETK: case OP_SET: ok = st.c == t2 && st.a != t2 && (st.op == OP_SETK || st.b != t2); if (ok) st.c = (uint8_t)e.r; break;
+          default: ok = false;
+        }
+        if (ok) {
+          inc.a = (uint8_t)e.r;
+          mv = inc;
+          code[n - 2] = st;
+          code.pop_back();
+        }
       }
     }
     _fs->top = _fs->nlocals();
