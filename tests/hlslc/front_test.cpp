@@ -214,6 +214,9 @@ TEST(HlslFront, CompileErrorsWithPositions)
         {"float3 v = a.xy; return v.xxxx;", "test.sh(2,12): error X3017: cannot implicitly convert from 'float2' to 'float3'"},
         {"g = 1; return a;", "test.sh(2,1): error X3025: global variables are implicitly constant"},
         {"for (;;) { } return a;", "test.sh(2,1): error X3511: unable to unroll loop"},
+        // found by fuzzing: a comma makes the condition constant-true around a branchy inner loop
+        {"float4 s = a; for (int i = 0; i , 4; i++) for (int j = 1; j < 8; j++) { if (s.x > 0) s = s * 1.5; } return s;",
+         "test.sh(2,15): error X3511: unable to unroll loop"},
         {"return tex2D(a, a.xy);", "test.sh(2,14): error X3013: 'tex2D': the first argument must be a sampler"},
         {"float x[3]; return x[4];", "test.sh(2,22): error X3504: array index out of bounds"},
         {"return undefined_fn(a);", "test.sh(2,8): error X3004: undeclared identifier 'undefined_fn'"},

@@ -30,6 +30,9 @@ void Diag::error(SrcPos pos, int code, const char* fmt, ...)
 
 void Diag::warning(SrcPos pos, int code, const char* fmt, ...)
 {
+    // Unrolled loops and inlined functions reach one place many times.
+    if (!warned.insert(std::make_tuple(pos.file, pos.line, pos.col, code)).second)
+        return;
     va_list ap;
     va_start(ap, fmt);
     add_line(*this, pos, warnings_are_errors ? "error" : "warning", code, fmt, ap);

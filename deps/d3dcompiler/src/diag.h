@@ -1,6 +1,8 @@
 // diag.h -- source positions and the compiler's error and warning text
 #pragma once
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace hlsl {
@@ -18,6 +20,7 @@ struct Diag {
     std::string text;
     int errors = 0;
     bool warnings_are_errors = false;
+    std::set<std::tuple<int, int, int, int>> warned;  // a warning is given once per place
 
     void error(SrcPos pos, int code, const char* fmt, ...) __attribute__((format(printf, 4, 5)));
     void warning(SrcPos pos, int code, const char* fmt, ...) __attribute__((format(printf, 4, 5)));

@@ -19,9 +19,10 @@ namespace hlsl {
 
 namespace {
 
-const int kMaxIterations = 4096;
+const int kMaxIterations = 1024;
+const int kMaxTotalIterations = 65536;  // over all loops of a compile, nested ones included
 const int kMaxCallDepth = 32;
-const size_t kMaxCode = 200000;
+const size_t kMaxCode = 65536;  // more cannot fit the 32768 instruction slots anyway
 
 struct Comp {
     int v;
@@ -75,6 +76,7 @@ struct Lower {
     std::map<int, Val> uniform_cache;
     std::unordered_map<std::string, int> cse;
     std::vector<bool> may_inf;  // per IR value
+    int total_iterations = 0;
     SrcPos pos;
 
     Lower(const Program& p, Module& mod, Diag& d, bool px) : prog(p), m(mod), diag(d), pixel(px) {}
@@ -1888,6 +1890,9 @@ struct Lower {
             if (n >= kMaxIterations)
                 fatal(s->pos, 3511, "unable to unroll loop, loop does not appear to terminate in a timely manner (%s iterations)",
                       std::to_string(kMaxIterations));
+            if (++total_iterations > kMaxTotalIterations)
+                fatal(s->pos, 3511, "unable to unroll loop: the loops of this shader run more than %s iterations in all",
+                      std::to_string(kMaxTotalIterations));
             st.cont = konst(1);
             if (s->expr && (s->kind != StmtKind::Do || n > 0)) {
                 Comp c = cond_scalar(s->expr.get());
