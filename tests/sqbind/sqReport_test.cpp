@@ -102,3 +102,35 @@ TEST_F(ScriptTest, DebugObjectOfEveryType)
   sq_debug_object(&s.raw());
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "text\n");
 }
+
+namespace
+{
+SQInteger debug_native(HSQUIRRELVM) { return 0; }
+SQInteger debug_hook(SQUserPointer, SQInteger) { return 0; }
+std::string debug_text(HSQUIRRELVM vm)
+{
+  HSQOBJECT o;
+  sq_getstackobj(vm, -1, &o);
+  testing::internal::CaptureStdout();
+  sq_debug_object(&o);
+  sq_pop(vm, 1);
+  return testing::internal::GetCapturedStdout();
+}
+}
+
+TEST_F(ScriptTest, DebugObjectShowsNativeFunctionAndInstanceHook)
+{
+  char text[128];
+  sq_newclosure(vm, debug_native, 0);
+  snprintf(text, sizeof(text), "(native func %p)\n", (void *)debug_native);
+  EXPECT_EQ(debug_text(vm), text);
+
+  static int block;
+  sq_newclass(vm, SQFalse);
+  ASSERT_TRUE(SQ_SUCCEEDED(sq_createinstance(vm, -1)));
+  sq_remove(vm, -2);
+  sq_setinstanceup(vm, -1, &block);
+  sq_setreleasehook(vm, -1, debug_hook);
+  snprintf(text, sizeof(text), "(instance UP=%p hook=%p)\n", (void *)&block, (void *)debug_hook);
+  EXPECT_EQ(debug_text(vm), text);
+}

@@ -1,6 +1,8 @@
 // sqbind.cpp -- handles, classes and instances, value readers, machine set-up and the error reports.
 #include "squirrel/sqbind.h"
 #include <dlmalloc.h>
+#include "sqclass.h"
+#include "sqclosure.h"
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -524,8 +526,10 @@ void sq_debug_object(HSQOBJECT *o)
   }
   switch (o->_type)
   {
-  case OT_NATIVECLOSURE: debug("(native func %p)", (void *)o->_unVal.pNativeClosure); break;
-  case OT_INSTANCE: debug("(instance %p)", (void *)o->_unVal.pInstance); break;
+  case OT_NATIVECLOSURE: debug("(native func %p)", (void *)o->_unVal.pNativeClosure->_function); break;
+  case OT_INSTANCE:
+    debug("(instance UP=%p hook=%p)", o->_unVal.pInstance->_userpointer, (void *)o->_unVal.pInstance->_hook);
+    break;
   case OT_STRING:
   {
     const SQChar *s = sq_objtostring(o);
