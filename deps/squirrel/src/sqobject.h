@@ -64,19 +64,23 @@ struct SQObjectPtr : SQObject {
     sq_objrelease(old);
     return *this;
   }
-  void setInteger(SQInteger i) {
-    SQObject old = *this;
-    _type = OT_INTEGER; _unVal.raw = 0; _unVal.nInteger = i;
-    sq_objrelease(old);
-  }
+  // Scalars overwrite a value without a count in place, with one store of the payload.
+  void setInteger(SQInteger i) { setScalar(OT_INTEGER, (SQRawObjectVal)(SQUnsignedInteger)i); }
   void setFloat(SQFloat f) {
-    SQObject old = *this;
-    _type = OT_FLOAT; _unVal.raw = 0; _unVal.fFloat = f;
-    sq_objrelease(old);
+    unsigned int bits;
+    memcpy(&bits, &f, sizeof(bits));
+    setScalar(OT_FLOAT, bits);
   }
-  void setBool(bool b) {
+  void setBool(bool b) { setScalar(OT_BOOL, b ? 1 : 0); }
+  void setScalar(SQObjectType t, SQRawObjectVal payload) {
+    if (!(_type & SQOBJECT_REF_COUNTED)) {
+      _type = t;
+      _unVal.raw = payload;
+      return;
+    }
     SQObject old = *this;
-    _type = OT_BOOL; _unVal.raw = 0; _unVal.nInteger = b;
+    _type = t;
+    _unVal.raw = payload;
     sq_objrelease(old);
   }
   void null() {
