@@ -43,6 +43,10 @@ static const Case cases[] = {
    "print(\"Hello\".toupper() + \"Hello\".slice(1, 3) + \"hello\".find(\"ll\") + \"12\".tointeger() + \"1.5\".tofloat())",
    "HELLOel2121.5"},
   {"number_conversions", "print((1.9).tointeger() + \" \" + (65).tochar() + \" \" + (3).tofloat() + \" \" + (3).tostring())", "1 A 3 3"},
+  {"float_to_integer_out_of_range",
+   "local nan = 0.0 / 0.0; print((1e30).tointeger() + \" \" + (-1e30).tointeger() + \" \" + nan.tointeger() + \" \" + "
+   "(-2147483648.0).tointeger() + \" \" + [1, 2][0.5])",
+   "-2147483648 -2147483648 -2147483648 -2147483648 1"},
   {"closures_capture_by_reference",
    "local function mk() { local c = 0; return function() { c++; return c } } local f = mk(); f(); f(); print(f())",
    "3"},

@@ -334,10 +334,8 @@ SQRESULT sq_getstring(HSQUIRRELVM v, SQInteger idx, const SQChar **c) {
 SQRESULT sq_getinteger(HSQUIRRELVM v, SQInteger idx, SQInteger *i) {
   SQObjectPtr &o = v->stackAt(idx);
   if (o._type == OT_INTEGER) *i = o._unVal.nInteger;
-  else if (o._type == OT_FLOAT) {
-    SQFloat f = o._unVal.fFloat;
-    *i = (f > -2147483904.0f && f < 2147483648.0f) ? (SQInteger)f : (SQInteger)0x80000000u;
-  } else if (o._type == OT_BOOL) *i = o._unVal.nInteger;
+  else if (o._type == OT_FLOAT) *i = sq_ftoi(o._unVal.fFloat);
+  else if (o._type == OT_BOOL) *i = o._unVal.nInteger;
   else return fail(v, "wrong argument type");
   return SQ_OK;
 }
@@ -969,10 +967,7 @@ void sq_resetobject(HSQOBJECT *po) {
 const SQChar *sq_objtostring(const HSQOBJECT *o) { return o->_type == OT_STRING ? o->_unVal.pString->_val : nullptr; }
 SQBool sq_objtobool(const HSQOBJECT *o) { return sq_isfalse(*o) ? SQFalse : SQTrue; }
 SQInteger sq_objtointeger(const HSQOBJECT *o) {
-  if (o->_type == OT_FLOAT) {
-    SQFloat f = o->_unVal.fFloat;
-    return (f > -2147483904.0f && f < 2147483648.0f) ? (SQInteger)f : (SQInteger)0x80000000u;
-  }
+  if (o->_type == OT_FLOAT) return sq_ftoi(o->_unVal.fFloat);
   return (o->_type == OT_INTEGER || o->_type == OT_BOOL) ? o->_unVal.nInteger : 0;
 }
 SQFloat sq_objtofloat(const HSQOBJECT *o) {

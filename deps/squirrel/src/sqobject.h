@@ -110,8 +110,13 @@ inline bool sq_rawequal(const SQObject &a, const SQObject &b) {
   }
 }
 
+// Float to integer as x86's truncating conversion gives it, without undefined behaviour:
+// NaN and values outside the 32-bit range become INT_MIN in both trees.
+inline SQInteger sq_ftoi(SQFloat f) {
+  return (f > -2147483904.0f && f < 2147483648.0f) ? (SQInteger)f : (SQInteger)0x80000000u;
+}
 inline SQInteger sq_tointeger(const SQObject &o) {
-  return o._type == OT_FLOAT ? (SQInteger)o._unVal.fFloat : o._unVal.nInteger;
+  return o._type == OT_FLOAT ? sq_ftoi(o._unVal.fFloat) : o._unVal.nInteger;
 }
 inline SQFloat sq_tofloat(const SQObject &o) {
   return o._type == OT_INTEGER ? (SQFloat)o._unVal.nInteger : o._unVal.fFloat;
