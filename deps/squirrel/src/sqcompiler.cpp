@@ -580,29 +580,18 @@ class Compiler {
     e = regExp(t);
   }
 
-  void logicalOr(Exp &e) {
-    logicalAnd(e);
-    while (_tok == TK_OR) {
+  void logicalOr(Exp &e) { shortCircuit(e, TK_OR, OP_JNZ, &Compiler::logicalAnd); }
+  void logicalAnd(Exp &e) { shortCircuit(e, TK_AND, OP_JZ, &Compiler::bitOr); }
+  // `a || b` and `a && b`: the left value lands in a register that the right one overwrites
+  // unless the jump skips it.
+  void shortCircuit(Exp &e, SQInteger tok, SQOpcode skip, void (Compiler::*operand)(Exp &)) {
+    (this->*operand)(e);
+    while (_tok == tok) {
       lex();
       SQInteger t = toNextReg(e);
-      SQInteger j = emitJump(OP_JNZ, t);
+      SQInteger j = emitJump(skip, t);
       Exp r;
-      logicalAnd(r);
-      toReg(r, t);
-      freeExp(r);
-      _fs->top = t + 1;
-      patchHere(j);
-      e = regExp(t);
-    }
-  }
-  void logicalAnd(Exp &e) {
-    bitOr(e);
-    while (_tok == TK_AND) {
-      lex();
-      SQInteger t = toNextReg(e);
-      SQInteger j = emitJump(OP_JZ, t);
-      Exp r;
-      bitOr(r);
+      (this->*operand)(r);
       toReg(r, t);
       freeExp(r);
       _fs->top = t + 1;
