@@ -255,7 +255,10 @@ SQInteger rex_match(HSQUIRRELVM v) {
   return 1;
 }
 
-SQInteger rex_search(HSQUIRRELVM v) {
+// search and capture: finds the first match from the optional start index and lets
+// on_match push the result; no match gives null.
+template <class OnMatch>
+SQInteger rex_find(HSQUIRRELVM v, OnMatch on_match) {
   SQRex *rex = rex_self(v);
   if (!rex) return sq_throwerror(v, "invalid regexp instance");
   const SQChar *str, *b, *e;
@@ -265,31 +268,29 @@ SQInteger rex_search(HSQUIRRELVM v) {
     sq_pushnull(v);
     return 1;
   }
-  rex_push_range(v, b - str, e - str);
+  on_match(rex, str, b, e);
   return 1;
 }
 
+SQInteger rex_search(HSQUIRRELVM v) {
+  return rex_find(v, [v](SQRex *, const SQChar *str, const SQChar *b, const SQChar *e) {
+    rex_push_range(v, b - str, e - str);
+  });
+}
+
 SQInteger rex_capture(HSQUIRRELVM v) {
-  SQRex *rex = rex_self(v);
-  if (!rex) return sq_throwerror(v, "invalid regexp instance");
-  const SQChar *str, *b, *e;
-  SQInteger start, len;
-  if (!rex_subject(v, &str, &start, &len)) return sq_throwerror(v, "invalid starting position");
-  if (!sqstd_rex_searchrange(rex, str + start, str + len, &b, &e)) {
-    sq_pushnull(v);
-    return 1;
-  }
-  SQInteger n = sqstd_rex_getsubexpcount(rex);
-  sq_newarray(v, 0);
-  for (SQInteger i = 0; i < n; i++) {
-    SQRexMatch m;
-    sqstd_rex_getsubexp(rex, i, &m);
-    // A group that took no part in the match reports an empty range at 0.
-    SQInteger mb = m.begin ? m.begin - str : 0;
-    rex_push_range(v, mb, mb + (m.begin ? m.len : 0));
-    sq_arrayappend(v, -2);
-  }
-  return 1;
+  return rex_find(v, [v](SQRex *rex, const SQChar *str, const SQChar *, const SQChar *) {
+    SQInteger n = sqstd_rex_getsubexpcount(rex);
+    sq_newarray(v, 0);
+    for (SQInteger i = 0; i < n; i++) {
+      SQRexMatch m;
+      sqstd_rex_getsubexp(rex, i, &m);
+      // A group that took no part in the match reports an empty range at 0.
+      SQInteger mb = m.begin ? m.begin - str : 0;
+      rex_push_range(v, mb, mb + (m.begin ? m.len : 0));
+      sq_arrayappend(v, -2);
+    }
+  });
 }
 
 SQInteger rex_subexpcount(HSQUIRRELVM v) {
