@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
+#include <string.h>
 #include "sqtest.h"
 
 namespace {
@@ -96,24 +97,74 @@ TEST(SquirrelApi, HostExceptionUnwindsThroughScriptAndNestedCalls) {
 
 namespace {
 std::string g_lines;
-void lineHook(HSQUIRRELVM, SQInteger type, const SQChar *, SQInteger line, const SQChar *func) {
+void lineHook(HSQUIRRELVM, SQInteger type, const SQChar *src, SQInteger line, const SQChar *func) {
   g_lines += std::string(1, (char)type) + std::to_string(line) + func + " ";
+  if (strcmp(src, "test.nut") != 0) g_lines += std::string("wrong source ") + src;
 }
+
+struct HookCase {
+  const char *name, *script;
+  bool debuginfo;
+  const char *events;  // event, line, function
+};
+
+const HookCase hookCases[] = {
+  {"lines_need_debug_info", "local a = 1\nlocal b = 2", false, "c1main r2main "},
+  {"call_and_return", "function f() {\n  return 1\n}\nf()", false, "c3main c2f r2f r4main "},
+  {"lines_calls_and_returns", "function f() {\n  return 1\n}\nf()", true,
+   "c3main l3main l4main c2f l2f r2f r4main "},  // line 3 ends the function statement
+  {"tail_call_returns_the_replaced_frame", "function g() { return 2 }\nfunction f() {\n return g() }\nf()", false,
+   "c1main c3f r3f c1g r1g r4main "},
+  {"generator_resume_and_yield", "function gen() { yield 1;\n yield 2 }\nlocal g = gen();\nresume g;\nresume g;",
+   false, "c2main c1gen r1gen c1gen r2gen r5main "},
+  {"error_unwinds_without_return", "function bad() { throw \"x\" }\ntry { bad() } catch (e) {}", false,
+   "c1main c1bad r2main "},
+  {"natives_give_no_events", "local a = [1].len()\nprint(\"\")", false, "c1main r2main "},
+};
 }  // namespace
 
-TEST(SquirrelApi, DebugHookSeesLinesWhenDebugInfoIsOn) {
+TEST(SquirrelApi, NativeDebugHookEvents) {
+  for (const HookCase &c : hookCases) {
+    TestVM t;
+    sq_enabledebuginfo(t.v, c.debuginfo);
+    g_lines.clear();
+    sq_setnativedebughook(t.v, lineHook);
+    t.run(c.script);
+    EXPECT_EQ(c.events, g_lines) << c.name;
+    g_lines.clear();
+    sq_setnativedebughook(t.v, nullptr);
+    t.run(c.script);
+    EXPECT_EQ("", g_lines) << c.name;
+  }
+}
+
+// The script hook gets (event, source, line, function name); calls it makes report nothing,
+// and an error inside it leaves the program's last error alone.
+TEST(SquirrelApi, ScriptDebugHookIsNotReentered) {
   TestVM t;
-  g_lines.clear();
+  ASSERT_TRUE(t.run(
+      "log <- []\n"
+      "function fmt(e, s, l, f) { return e.tochar() + l + f + (s == \"test.nut\" ? \"\" : s) }\n"
+      "function hook(e, s, l, f) { ::log.append(::fmt(e, s, l, f)); if (e == 'r') throw \"hook error\" }\n"
+      "function f() { return 1 }"));
+  sq_pushroottable(t.v);
+  sq_pushstring(t.v, "hook", -1);
+  sq_get(t.v, -2);
+  sq_setdebughook(t.v);
+  sq_pop(t.v, 1);
+  ASSERT_TRUE(t.run("f()\ntry { throw \"mine\" } catch (e) { print(e) }"));
+  sq_pushnull(t.v);
+  sq_setdebughook(t.v);
+  ASSERT_TRUE(t.run("f()\nforeach (s in log) print(s + \" \")"));
+  EXPECT_EQ("minec1main c4f r4f r2main ", t.out);
+  EXPECT_EQ("", t.runtimeError);
+  // a native hook replaces the script hook
+  t.out.clear();
+  ASSERT_TRUE(t.run("log.clear(); setdebughook(hook)"));
   sq_setnativedebughook(t.v, lineHook);
-  ASSERT_TRUE(t.run("local a = 1\nlocal b = 2"));
-  EXPECT_EQ("", g_lines);  // compiled without debug information
-  sq_enabledebuginfo(t.v, SQTrue);
-  ASSERT_TRUE(t.run("function f() {\n  return 1\n}\nf()"));
-  EXPECT_EQ("l3main l4main l2f ", g_lines);  // line 3 ends the function statement
-  g_lines.clear();
   sq_setnativedebughook(t.v, nullptr);
-  ASSERT_TRUE(t.run("local n = []; setdebughook(function(e, s, l, f) { n.append(l) }); local x = 1\nx++\nprint(n.len())"));
-  EXPECT_EQ("2", t.out);
+  ASSERT_TRUE(t.run("f()\nprint(log.len())"));
+  EXPECT_EQ("1", t.out);  // only the return of the main that set it
 }
 
 namespace {

@@ -1012,12 +1012,19 @@ SQRESULT sq_stackinfos(HSQUIRRELVM v, SQInteger level, SQStackInfos *si) {
   return SQ_OK;
 }
 
+// Either hook replaces both: one hook at a time.
 void sq_setdebughook(HSQUIRRELVM v) {
   SQObjectPtr &o = v->stackAt(-1);
   if (o._type == OT_CLOSURE || o._type == OT_NATIVECLOSURE || o._type == OT_NULL) {
     v->_debughook = o;
+    v->_nativedebughook = nullptr;
     v->pop();
+    v->refreshDebugHook();
   }
 }
 
-void sq_setnativedebughook(HSQUIRRELVM v, SQDEBUGHOOK hook) { v->_nativedebughook = hook; }
+void sq_setnativedebughook(HSQUIRRELVM v, SQDEBUGHOOK hook) {
+  v->_nativedebughook = hook;
+  v->_debughook.null();
+  v->refreshDebugHook();
+}

@@ -626,6 +626,8 @@ static inline void checkSteps(SQVM *v) {
   if (v->_steps >= 0) sq_vm_charge(v, 1);
 }
 
+static void callDebugHookAt(SQVM *v, SQInteger type);
+
 // Pushes a frame for closure at stack[func] with nargs values from func+1; handles default
 // parameters, vargv and generators. Returns false when the call finished at once (a generator
 // was made; the result is in stack[target]).
@@ -689,6 +691,7 @@ static inline __attribute__((always_inline)) bool startScriptCall(SQVM *v, SQClo
   v->_calls.push_back(ci);
   v->_stackbase = base;
   if (end > v->_top) v->_top = end;
+  if (v->_debugHookOn) callDebugHookAt(v, 'c');
   return true;
 }
 
@@ -892,6 +895,7 @@ static void resumeGeneratorFrame(SQVM *v, SQGenerator *g, SQInteger target, bool
   v->_stackbase = base;
   v->_top = base + n;
   g->_state = GEN_RUNNING;
+  if (v->_debugHookOn) callDebugHookAt(v, 'c');
 }
 
 bool sq_vm_resume_generator(SQVM *v, SQGenerator *g, SQObjectPtr &result) {
@@ -984,25 +988,37 @@ SQInteger sq_vm_foreach(SQVM *v, const SQObject &o, SQObjectPtr &iter, SQObjectP
   sq_raisef(v, "cannot iterate %s", tname(o));
 }
 
-// Line event for the debug hook: a native hook, or a script function called with
-// (event 'l', source, line, function name). The hook's own errors are dropped.
-static void callDebugHook(SQVM *v, SQFunctionProto *f, SQInteger line) {
+// Debug hook event of the top script frame: 'l' line, 'c' call, 'r' return. A native hook,
+// or a script function called with (event, source, line, function name). The hook runs with
+// events off; its own errors are dropped and the program's last error is kept.
+static void callDebugHook(SQVM *v, SQInteger type, SQInteger line) {
+  SQFunctionProto *f = v->_calls.back().closure->_function;
   const SQChar *src = f->_sourcename._type == OT_STRING ? _string(f->_sourcename)->_val : "unknown";
   const SQChar *name = f->_name._type == OT_STRING ? _string(f->_name)->_val : "unknown";
   struct Guard {
     SQVM *v;
-    explicit Guard(SQVM *vm) : v(vm) { v->_inDebugHook = true; }
-    ~Guard() { v->_inDebugHook = false; }
+    SQObjectPtr lasterror;
+    bool reported;
+    explicit Guard(SQVM *vm) : v(vm), lasterror(vm->_lasterror), reported(vm->_errorReported) {
+      v->_inDebugHook = true;
+      v->_debugHookOn = false;
+    }
+    ~Guard() {
+      v->_inDebugHook = false;
+      v->refreshDebugHook();
+      v->_lasterror = lasterror;
+      v->_errorReported = reported;
+    }
   } guard(v);
   if (v->_nativedebughook) {
-    v->_nativedebughook(v, 'l', src, line, name);
+    v->_nativedebughook(v, type, src, line, name);
     return;
   }
   SQInteger func = v->_top;
   v->ensure(6);
   v->_stack[v->_top++] = v->_debughook;
   v->_stack[v->_top++] = v->_roottable;
-  v->_stack[v->_top++] = SQObjectPtr((SQInteger)'l');
+  v->_stack[v->_top++] = SQObjectPtr(type);
   v->_stack[v->_top++] = SQObjectPtr(OT_STRING, sq_string(v->_ss, src));
   v->_stack[v->_top++] = SQObjectPtr(line);
   v->_stack[v->_top++] = SQObjectPtr(OT_STRING, sq_string(v->_ss, name));
@@ -1012,6 +1028,11 @@ static void callDebugHook(SQVM *v, SQFunctionProto *f, SQInteger line) {
   } catch (SQScriptError &) {
   }
   if (v->_top > func) clearTo(v, func);
+}
+
+// Call and return events report the frame's current line.
+static void __attribute__((noinline)) callDebugHookAt(SQVM *v, SQInteger type) {
+  callDebugHook(v, type, sq_vm_line(v, 0));
 }
 
 // ---- the interpreter loop ----
@@ -1479,7 +1500,11 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror) {
             const SQObjectPtr &fn = R(in.b);
             if (fn._type == OT_CLOSURE && !_closure(fn)->_function->_generator && !ci->generator && ci->ntraps == 0) {
               SAVEIP();
-              SQClosure *c = _closure(fn);
+              if (v->_debugHookOn) {  // the replaced frame returns
+                callDebugHookAt(v, 'r');
+                RELOAD();
+              }
+              SQClosure *c = _closure(R(in.b));
               if (c->_env._type == OT_WEAKREF && _weakref(c->_env)->_obj._type != OT_NULL)
                 R(in.b + 1) = _weakref(c->_env)->_obj;
               SQCallInfo fr = *ci;
@@ -1538,6 +1563,11 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror) {
             break;
           }
           case OP_RETURN:
+            if (v->_debugHookOn) {
+              SAVEIP();
+              callDebugHookAt(v, 'r');
+              RELOAD();
+            }
             if (!ci->root && !ci->generator && ci->ntraps == 0) {  // plain return to a script caller
               SQInteger base = ci->base, target = ci->target;
               SQObject val;  // moved out of the dying frame, no count change
@@ -1561,6 +1591,11 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror) {
             }
             [[fallthrough]];
           case OP_YIELD: {
+            if (v->_debugHookOn && in.op == OP_YIELD) {  // leaves the frame like a return
+              SAVEIP();
+              callDebugHookAt(v, 'r');
+              RELOAD();
+            }
             SQObjectPtr val;
             if (in.c) val = R(in.a);
             SQCallInfo fr = *ci;
@@ -1738,9 +1773,9 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror) {
           }
           case OP_CLOSE: sq_vm_closeouters(v, ci->base + in.a); break;
           case OP_LINE:
-            if ((v->_debughook._type != OT_NULL || v->_nativedebughook) && !v->_inDebugHook) {
+            if (v->_debugHookOn) {
               SAVEIP();
-              callDebugHook(v, ci->closure->_function, in.x);
+              callDebugHook(v, 'l', in.x);
               RELOAD();
             }
             break;
@@ -1838,6 +1873,8 @@ void sq_vm_finish(SQVM *v) {
   v->_lasterror.null();
   v->_errorhandler.null();
   v->_debughook.null();
+  v->_nativedebughook = nullptr;
+  v->refreshDebugHook();
   v->_suspendValue.null();
   if (v->_stack) {
     for (SQInteger i = 0; i < v->_stacksize; i++) v->_stack[i].~SQObjectPtr();

@@ -50,6 +50,7 @@ struct SQVM : SQRefCounted {
   SQUserPointer _foreignptr = nullptr;
   SQInteger _steps = -1;              // instruction budget for fuzzing; negative: unlimited
   bool _inDebugHook = false;
+  bool _debugHookOn = false;  // a hook is set and not running: the only test calls and returns make
   SQVM(SQSharedState *ss) : SQRefCounted(OT_THREAD), _ss(ss) {}
 
   void growStack(SQInteger needed);
@@ -64,6 +65,7 @@ struct SQVM : SQRefCounted {
   inline void pop(SQInteger n) { while (n-- > 0) _stack[--_top].null(); }
   SQObjectPtr &stackAt(SQInteger idx);  // API index: negative from top, positive from base
   SQObjectPtr &top() { return _stack[_top - 1]; }
+  void refreshDebugHook() { _debugHookOn = !_inDebugHook && (_debughook._type != OT_NULL || _nativedebughook); }
 };
 
 inline SQObjectPtr &SQOuter::ref() { return _vm ? _vm->_stack[_idx] : _value; }
