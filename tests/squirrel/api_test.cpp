@@ -260,6 +260,50 @@ TEST(SquirrelApi, ErrorInNativeReportsCallingScriptFrame) {
 }
 
 namespace {
+std::string g_reports;
+// Logs each report as "error@failing function".
+SQInteger loggingHandler(HSQUIRRELVM v) {
+  const SQChar *msg = "?";
+  sq_getstring(v, 2, &msg);
+  SQStackInfos si;
+  g_reports += std::string(msg) + "@" + (SQ_SUCCEEDED(sq_stackinfos(v, 1, &si)) ? si.funcname : "?") + " ";
+  return 0;
+}
+
+struct NotifyCase {
+  const char *name, *script, *uncaughtOnly, *all;
+};
+
+const NotifyCase notifyCases[] = {
+  {"caught_throw", "try { throw \"a\" } catch (e) {}", "", "a@main "},
+  {"caught_in_callee", "function f() { throw \"b\" }\ntry { f() } catch (e) {}", "", "b@f "},
+  {"caught_native_error", "function f() { [].resize(-1) }\ntry { f() } catch (e) {}", "",
+   "sizes must be positive@f "},
+  {"rethrown", "try { try { throw \"c\" } catch (e) { throw e + \"!\" } } catch (e) {}", "", "c@main c!@main "},
+  {"caught_then_uncaught", "function f() { throw \"d\" }\ntry { f() } catch (e) {}\nf()", "d@f ", "d@f d@f "},
+  {"caught_through_a_native_call", "function f() { throw \"e\" }\ntry { callBack(\"f\") } catch (e) {}", "", "e@f "},
+  // _get runs without the handler (its 'throw null' means a missing slot): reported once, at the lookup
+  {"caught_from_get_metamethod",
+   "class C { function _get(k) { throw \"g\" } }\ntry { C().x } catch (e) {}", "", "g@main "},
+};
+}  // namespace
+
+TEST(SquirrelApi, NotifyAllExceptionsReportsCaughtErrors) {
+  for (const NotifyCase &c : notifyCases) {
+    for (int all = 0; all < 2; all++) {
+      TestVM t;
+      bind(t.v, "callBack", callBack);
+      sq_newclosure(t.v, loggingHandler, 0);
+      sq_seterrorhandler(t.v);
+      sq_notifyallexceptions(t.v, all);
+      g_reports.clear();
+      t.run(c.script);
+      EXPECT_EQ(all ? c.all : c.uncaughtOnly, g_reports) << c.name << (all ? " notify all" : "");
+    }
+  }
+}
+
+namespace {
 SQInteger pushMany(HSQUIRRELVM v) {
   for (int i = 0; i < 100000; i++) sq_pushinteger(v, i);
   return 1;

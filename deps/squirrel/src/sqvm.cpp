@@ -825,6 +825,10 @@ void sq_vm_callraise(SQVM *v, SQInteger func, SQInteger nargs, SQObjectPtr &resu
   clearTo(v, func);
 }
 
+void sq_vm_reporterror(SQVM *v) {
+  if (v->_traps.size() == 0 || v->_ss->_notifyallexceptions) sq_vm_callerrorhandler(v);
+}
+
 bool sq_vm_callerrorhandler(SQVM *v) {
   if (v->_errorReported || v->_errorhandler._type == OT_NULL) return false;
   v->_errorReported = true;
@@ -851,7 +855,7 @@ bool sq_vm_call(SQVM *v, SQInteger func, SQInteger nargs, SQObjectPtr &result, b
   try {
     callValue(v, func, nargs, result, raiseerror);
   } catch (SQScriptError &) {
-    if (raiseerror && v->_traps.size() == 0) sq_vm_callerrorhandler(v);
+    if (raiseerror) sq_vm_reporterror(v);
     restore(v, s);
     return false;
   } catch (...) {
@@ -1784,6 +1788,7 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror) {
         }
       }
     } catch (SQScriptError &) {
+      if (raiseerror) sq_vm_reporterror(v);  // here the failing frame is still there
       if ((SQInteger)v->_traps.size() > entryTraps && v->_steps != 0) {
         SQExceptionTrap t = v->_traps.back();
         v->_traps.pop_back();
@@ -1801,7 +1806,6 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror) {
         ci.ip = t.ip;
         continue;
       }
-      if (raiseerror && v->_traps.size() == (SQUnsignedInteger)entryTraps && entryTraps == 0) sq_vm_callerrorhandler(v);
       restore(v, entry);
       throw;
     } catch (...) {
@@ -1831,7 +1835,7 @@ bool sq_vm_wakeup(SQVM *v, bool resumedret, bool retval, bool raiseerror) {
     execute(v, 0, raiseerror);  // the thread's first frame is the root of its run
   } catch (SQScriptError &) {
     v->_state = THREAD_IDLE;
-    if (raiseerror && v->_traps.size() == 0) sq_vm_callerrorhandler(v);
+    if (raiseerror) sq_vm_reporterror(v);
     return false;
   }
   SQObjectPtr res;

@@ -100,6 +100,8 @@ bool sq_vm_getdelegatedefault(SQVM *v, const SQObject &self, const SQObject &key
 bool sq_vm_resume_generator(SQVM *v, SQGenerator *g, SQObjectPtr &result);
 bool sq_vm_wakeup(SQVM *v, bool resumedret, bool retval, bool raiseerror);
 bool sq_vm_callerrorhandler(SQVM *v);
+// Calls the error handler for an error no trap catches, or for every error when all are notified.
+void sq_vm_reporterror(SQVM *v);
 void sq_vm_closeouters(SQVM *v, SQInteger fromIdx);
 SQInteger sq_vm_foreach(SQVM *v, const SQObject &o, SQObjectPtr &iter, SQObjectPtr &key, SQObjectPtr &val);
 SQString *sq_printstring(SQVM *v, const SQObject &o);  // debug text of a value ("(table : 0x...)")
