@@ -87,6 +87,40 @@ static const Case cases[] = {
    "function g() { for (local i = 0; i < 3; i++) { try { if (i == 1) throw \"e\"; yield i } catch (e) { yield \"c\" + e } } } "
    "local x = g(); print(resume x); print(resume x); print(resume x); foreach (v in g()) print(v)",
    "0ce20ce2"},
+  {"generator_local_shared_with_closure_after_resume",
+   "function gen() { local n = 0; local inc = function() { n++ }; yield inc; while (true) yield n } "
+   "local g = gen(); local inc = resume g; inc(); inc(); print(resume g); inc(); print(resume g)",
+   "23"},
+  {"closure_sees_generator_writes",
+   "function gen() { local n = 10; yield function() { return n }; n = 20; yield 0; n = 30; yield 0 } "
+   "local g = gen(); local get = resume g; print(get()); resume g; print(get()); resume g; print(get())",
+   "102030"},
+  {"generator_resumed_at_another_depth",
+   "function gen() { local n = 0; yield function() { return ++n }; yield n; yield n } "
+   "local g = gen(); local inc = resume g; function deep(k) { return k ? deep(k - 1) : resume g } "
+   "inc(); print(deep(5)); inc(); print(resume g)",
+   "12"},
+  {"generator_loop_locals_per_iteration",
+   "local seen = [], fs = []; "
+   "function gen() { for (local i = 0; i < 3; i++) { local j = i * 10; yield function() { return j++ }; seen.append(j) } } "
+   "foreach (f in gen()) { f(); fs.append(f) } print(seen[0] + \" \" + seen[2] + \" \" + fs[0]() + fs[2]())",
+   "1 21 121"},
+  {"generator_returns_closure_keeps_final_value",
+   "function gen() { local n = 1; yield function() { return n++ }; n = 5 } "
+   "local g = gen(); local f = resume g; f(); resume g; print(g.getstatus() + f() + f())",
+   "dead56"},
+  {"generator_fails_closure_keeps_final_value",
+   "function gen() { local n = 1; yield function() { return n }; n = 7; throw \"x\" } "
+   "local g = gen(); local f = resume g; try { resume g } catch (e) {} print(g.getstatus() + f())",
+   "dead7"},
+  {"generator_freed_while_suspended",
+   "function gen() { local n = 0; yield function() { return ++n }; yield n } "
+   "function make() { local g = gen(); local f = resume g; f(); return f } local f = make(); print(f() + \"\" + f())",
+   "23"},
+  {"generator_cycle_through_captured_local_is_collected",
+   "function gen() { local self = null; yield function(g) { self = g }; yield 2 } "
+   "local g = gen(); (resume g)(g); local w = g.weakref(); g = null; collectgarbage(); print(w.ref())",
+   "null"},
   {"generator_status", "function g() { yield 1 } local x = g(); resume x; print(x.getstatus())", "suspended"},
   {"threads",
    "local t = newthread(function(a) { local r = suspend(a + 1); return r * 2 }); "

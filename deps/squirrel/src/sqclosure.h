@@ -50,6 +50,9 @@ struct SQGenerator : SQRefCounted {
   const SQInstruction *_ip = nullptr;
   struct Trap { SQInteger reg; const SQInstruction *ip; };
   SQVec<Trap> _traps;
+  // Locals of the frame that closures captured, parked while suspended: each holds the value
+  // (closed), its _idx relative to the frame; highest slot first. Resume reopens them.
+  SQVec<SQObjectPtr> _outers;
   SQGeneratorState _state = GEN_SUSPENDED;
   SQGenerator() : SQRefCounted(OT_GENERATOR) {}
 };

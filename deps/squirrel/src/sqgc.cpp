@@ -78,6 +78,7 @@ struct Marker {
         SQGenerator *g = (SQGenerator *)r;
         mark(g->_closure);
         for (SQUnsignedInteger i = 0; i < g->_stack.size(); i++) mark(g->_stack[i]);
+        for (SQUnsignedInteger i = 0; i < g->_outers.size(); i++) mark(g->_outers[i]);
         break;
       }
       case OT_THREAD: markVM((SQVM *)r); break;
@@ -160,6 +161,7 @@ void clearObject(SQRefCounted *r) {
     case OT_GENERATOR: {
       SQGenerator *g = (SQGenerator *)r;
       g->_stack.resize(0);
+      g->_outers.resize(0);
       g->_closure.null();
       g->_state = GEN_DEAD;
       break;

@@ -140,6 +140,34 @@ void sq_vm_closeouters(SQVM *v, SQInteger fromIdx) {
   }
 }
 
+// A yielding generator takes its frame's open outers along: closures and the generator keep
+// sharing them while it is suspended.
+static void parkOuters(SQVM *v, SQGenerator *g, SQInteger base) {
+  while (v->_openouters && v->_openouters->_idx >= base) {
+    SQOuter *o = v->_openouters;
+    v->_openouters = o->_next;
+    o->_value = v->_stack[o->_idx];
+    o->_vm = nullptr;
+    o->_next = nullptr;
+    o->_idx -= base;
+    g->_outers.push_back(sq_mkobj(OT_OUTER, o));
+  }
+}
+
+// Resume puts them back on the live stack; the frame lies above every open outer of v.
+static void unparkOuters(SQVM *v, SQGenerator *g, SQInteger base) {
+  for (SQInteger i = (SQInteger)g->_outers.size() - 1; i >= 0; i--) {
+    SQOuter *o = _outer(g->_outers[i]);
+    o->_idx += base;
+    v->_stack[o->_idx] = o->_value;
+    o->_value.null();
+    o->_vm = v;
+    o->_next = v->_openouters;
+    v->_openouters = o;
+  }
+  g->_outers.resize(0);  // an outer no closure holds any more leaves the list as it is freed
+}
+
 // ---- metamethods and delegation ----
 
 static bool getDelegateMM(SQVM *v, SQTable *del, SQMetaMethod mm, SQObjectPtr &out) {
@@ -882,6 +910,7 @@ static void resumeGeneratorFrame(SQVM *v, SQGenerator *g, SQInteger target, bool
     v->_stack[base + i] = g->_stack[i];
     g->_stack[i].null();
   }
+  unparkOuters(v, g, base);
   SQCallInfo ci;
   ci.ip = g->_ip;
   ci.base = base;
@@ -1607,11 +1636,12 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror) {
             if (in.op == OP_YIELD) {
               SQGenerator *g = fr.generator;
               if (!g) sq_raisef(v, "yield outside a generator");  // a generator function called plainly
-              sq_vm_closeouters(v, fr.base);
+              parkOuters(v, g, fr.base);
               g->_stack.resize((SQUnsignedInteger)n);
               for (SQInteger i = 0; i < n; i++) {
                 g->_stack[i] = v->_stack[fr.base + i];
               }
+              for (SQUnsignedInteger i = 0; i < g->_outers.size(); i++) g->_stack[_outer(g->_outers[i])->_idx].null();
               g->_ip = ip;
               SQInteger ntr = fr.ntraps;
               for (SQInteger i = (SQInteger)v->_traps.size() - ntr; i < (SQInteger)v->_traps.size(); i++) {
