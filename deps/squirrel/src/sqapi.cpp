@@ -147,7 +147,7 @@ void sq_settop(HSQUIRRELVM v, SQInteger newtop) {
   SQInteger top = sq_gettop(v);
   if (newtop > top) {
     v->ensure(newtop - top);
-    v->_top += newtop - top;
+    while (top++ < newtop) v->_stack[v->_top++].null();
   } else {
     v->pop(top - newtop);
   }

@@ -26,13 +26,19 @@ struct SQRefCounted {
   explicit SQRefCounted(SQObjectType t) : _otype(t) {}
 };
 
-void sq_object_free(SQRefCounted *o);  // count reached zero
+// Count changes are on every value write: they are forced inline, the freeing kept out of line.
+#define SQ_INLINE inline __attribute__((always_inline))
+#define SQ_LIKELY(c) __builtin_expect(!!(c), 1)
+#define SQ_UNLIKELY(c) __builtin_expect(!!(c), 0)
 
-inline void sq_objaddref(const SQObject &o) {
+__attribute__((cold, noinline)) void sq_object_free(SQRefCounted *o);  // count reached zero
+
+SQ_INLINE void sq_objaddref(const SQObject &o) {
   if (o._type & SQOBJECT_REF_COUNTED) o._unVal.pRefCounted->_uiRef++;
 }
-inline void sq_objrelease(const SQObject &o) {
-  if ((o._type & SQOBJECT_REF_COUNTED) && --o._unVal.pRefCounted->_uiRef == 0) sq_object_free(o._unVal.pRefCounted);
+SQ_INLINE void sq_objrelease(const SQObject &o) {
+  if ((o._type & SQOBJECT_REF_COUNTED) && SQ_UNLIKELY(--o._unVal.pRefCounted->_uiRef == 0))
+    sq_object_free(o._unVal.pRefCounted);
 }
 
 inline SQObject sq_mkobj(SQObjectType t, SQRefCounted *p) {
@@ -54,9 +60,9 @@ struct SQObjectPtr : SQObject {
   explicit SQObjectPtr(SQUserPointer p) { _type = OT_USERPOINTER; _unVal.raw = 0; _unVal.pUserPointer = p; }
   SQObjectPtr(SQObjectType t, SQRefCounted *p) { _type = t; _unVal.raw = 0; _unVal.pRefCounted = p; p->_uiRef++; }
   ~SQObjectPtr() { sq_objrelease(*this); }
-  SQObjectPtr &operator=(const SQObjectPtr &o) { return assign(o); }
-  SQObjectPtr &operator=(const SQObject &o) { return assign(o); }
-  SQObjectPtr &assign(const SQObject &o) {
+  SQ_INLINE SQObjectPtr &operator=(const SQObjectPtr &o) { return assign(o); }
+  SQ_INLINE SQObjectPtr &operator=(const SQObject &o) { return assign(o); }
+  SQ_INLINE SQObjectPtr &assign(const SQObject &o) {
     SQObject old = *this;
     _type = o._type;
     _unVal = o._unVal;
@@ -65,14 +71,14 @@ struct SQObjectPtr : SQObject {
     return *this;
   }
   // Scalars overwrite a value without a count in place, with one store of the payload.
-  void setInteger(SQInteger i) { setScalar(OT_INTEGER, (SQRawObjectVal)(SQUnsignedInteger)i); }
-  void setFloat(SQFloat f) {
+  SQ_INLINE void setInteger(SQInteger i) { setScalar(OT_INTEGER, (SQRawObjectVal)(SQUnsignedInteger)i); }
+  SQ_INLINE void setFloat(SQFloat f) {
     unsigned int bits;
     memcpy(&bits, &f, sizeof(bits));
     setScalar(OT_FLOAT, bits);
   }
-  void setBool(bool b) { setScalar(OT_BOOL, b ? 1 : 0); }
-  void setScalar(SQObjectType t, SQRawObjectVal payload) {
+  SQ_INLINE void setBool(bool b) { setScalar(OT_BOOL, b ? 1 : 0); }
+  SQ_INLINE void setScalar(SQObjectType t, SQRawObjectVal payload) {
     if (!(_type & SQOBJECT_REF_COUNTED)) {
       _type = t;
       _unVal.raw = payload;
@@ -83,7 +89,7 @@ struct SQObjectPtr : SQObject {
     _unVal.raw = payload;
     sq_objrelease(old);
   }
-  void null() {
+  SQ_INLINE void null() {
     SQObject old = *this;
     _type = OT_NULL; _unVal.raw = 0;
     sq_objrelease(old);

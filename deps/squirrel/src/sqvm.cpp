@@ -1,7 +1,8 @@
 // sqvm.cpp -- the interpreter: call frames, the instruction loop, errors and traps.
 // Invariants: a script frame owns registers [base, base + stacksize) and the caller keeps the
-// called closure at base - 1, so the frame's closure stays alive while it runs; every register
-// at or above _top is null. Script errors travel as SQScriptError from the raising point to the
+// called closure at base - 1, so the frame's closure stays alive while it runs; a finished frame
+// leaves no counted value at or above _top (scalars may stay: nothing reads a slot before
+// writing it). Script errors travel as SQScriptError from the raising point to the
 // execute() that owns the nearest trap; any other C++ exception passes through and every
 // execute()/call on the way restores frames, top, traps and the native-call depth.
 #include "sqvm.h"
@@ -109,9 +110,12 @@ struct NativeDepth {
   ~NativeDepth() { v->_nnativecalls = saved; }
 };
 
-// Clears registers of a finished frame down to newtop.
-static void clearTo(SQVM *v, SQInteger newtop) {
-  for (SQInteger i = v->_top - 1; i >= newtop; i--) v->_stack[i].null();
+// Drops the values of a finished frame down to newtop. Scalars stay behind: no slot at or
+// above _top holds a counted value, and every slot is written before it is read.
+static SQ_INLINE void clearTo(SQVM *v, SQInteger newtop) {
+  SQObjectPtr *stk = v->_stack;
+  for (SQInteger i = v->_top - 1; i >= newtop; i--)
+    if (stk[i]._type & SQOBJECT_REF_COUNTED) stk[i].null();
   v->_top = newtop;
 }
 
@@ -243,7 +247,6 @@ static inline void derefWeak(SQObjectPtr &o) {
 static bool getNoDeref(SQVM *v, const SQObject &self, const SQObject &key, SQObjectPtr &dest, bool raw, bool raise);
 
 static void callValue(SQVM *v, SQInteger func, SQInteger nargs, SQObjectPtr &result, bool raiseerror);
-static void clearTo(SQVM *v, SQInteger newtop);
 
 // Calls a _get metamethod; a _get that throws null means the key is missing. The error handler
 // is left to whoever catches a real error.
