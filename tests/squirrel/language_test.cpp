@@ -54,6 +54,8 @@ static const Case cases[] = {
    "local fs = []; for (local i = 0; i < 3; i++) { local j = i; fs.append(function() { return j }) } "
    "print(fs[0]() + \"\" + fs[1]() + fs[2]())",
    "012"},
+  {"returned_local_stays_captured",
+   "local h; function f() { local x = 5; h = function() { return x }; return x } print(f() + \" \" + h())", "5 5"},
   {"nested_outer", "local a = 1; function f() { return function() { return a + 1 } } print(f()())", "2"},
   {"default_parameters", "function f(a, b = 10) { return a + b } print(f(1) + \" \" + f(1, 2))", "11 3"},
   {"varargs", "function f(a, ...) { return a + vargv.len() } print(f(1, 2, 3))", "3"},

@@ -1606,6 +1606,8 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror) {
             }
             if (!ci->root && !ci->generator && ci->ntraps == 0) {  // plain return to a script caller
               SQInteger base = ci->base, target = ci->target;
+              // outers close first: the returned local may be captured and must keep its value
+              if (v->_openouters && v->_openouters->_idx >= base) sq_vm_closeouters(v, base);
               SQObject val;  // moved out of the dying frame, no count change
               val._type = OT_NULL;
               val._unVal.raw = 0;
@@ -1614,7 +1616,6 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror) {
                 R(in.a)._type = OT_NULL;
                 R(in.a)._unVal.raw = 0;
               }
-              if (v->_openouters && v->_openouters->_idx >= base) sq_vm_closeouters(v, base);
               v->_calls.pop_back();
               clearTo(v, base);
               SQObject old = v->_stack[target];
