@@ -1,6 +1,7 @@
 // language_test.cpp -- language behaviours as a table: each script prints, the output must match.
 #include <gtest/gtest.h>
 #include "sqtest.h"
+#include "sqvm.h"
 
 struct Case {
   const char *name, *script, *expected;
@@ -22,6 +23,19 @@ static const Case cases[] = {
   {"while_break_continue",
    "local n = 0, s = 0; while (true) { n++; if (n % 2) continue; if (n > 8) break; s += n } print(s)", "20"},
   {"do_while", "local i = 5; do { i-- } while (i > 0); print(i)", "0"},
+  {"do_while_continue_tests_condition",
+   "local i = 0, n = 0; do { i++; if (i % 2) continue; n++ } while (i < 6); print(i + \" \" + n)", "6 3"},
+  {"for_continue_runs_increment",
+   "local s = 0; for (local i = 0; i < 5; i++) { if (i == 2) continue; s += i } print(s)", "8"},
+  {"for_without_condition", "local i = 0; for (;; i++) if (i == 3) break; print(i)", "3"},
+  {"loop_condition_never_true", "local n = 0; while (n > 0) n++; for (local i = 9; i < 5; i++) n++; print(n)", "0"},
+  {"loop_condition_short_circuit", "local i = 0; while (i < 10 && i != 5) i++; for (; i == 5 || i < 7; i++); print(i)", "7"},
+  {"loop_captures_in_condition",
+   "local fs = []; local i = 0; while (fs.len() < 3 && (fs.append(function() { return i }) || true)) i++; print(fs[0]() + \" \" + i)", "3 3"},
+  {"ternary_return_branches",
+   "function f(a, b) { return a ? b : f(1, b + 1) } function g(x) { local k = x; return x > 1 ? k : \"s\" + k } "
+   "print(f(0, 1) + \" \" + f(2, 5) + \" \" + g(3) + g(0) + (function() { return true ? 1 : 2 })())",
+   "2 5 3s01"},
   {"foreach_array", "foreach (i, v in [5, 6]) print(i + \":\" + v + \" \")", "0:5 1:6 "},
   {"foreach_string", "foreach (c in \"ab\") print(c)", "9798"},
   {"switch_fallthrough",
@@ -227,3 +241,26 @@ TEST_P(CompileCaseTest, ReportsLineAndColumn) {
 
 INSTANTIATE_TEST_SUITE_P(Squirrel, CompileCaseTest, ::testing::ValuesIn(compileCases),
                          [](const ::testing::TestParamInfo<CompileCase> &i) { return std::string(i.param.name); });
+
+// Every loop form charges the step budget on each iteration, so an endless loop ends.
+static const Case endlessLoops[] = {
+  {"while_true", "while (true) {}", ""},
+  {"while_register_condition", "local a = 1; while (a) {}", ""},
+  {"while_compare", "local i = 0; while (i < 1) {}", ""},
+  {"for_without_condition", "for (;;) {}", ""},
+  {"for_with_condition", "for (local i = 0; i >= 0; i += 0) {}", ""},
+  {"do_while", "local i = 1; do {} while (i > 0)", ""},
+  {"while_continue", "local i = 0; while (i < 1) { continue }", ""},
+};
+
+class EndlessLoop : public ::testing::TestWithParam<Case> {};
+
+TEST_P(EndlessLoop, EndsAtTheStepLimit) {
+  TestVM t;
+  t.v->_steps = 10000;
+  EXPECT_FALSE(t.run(GetParam().script));
+  EXPECT_EQ("step limit reached", t.runtimeError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Squirrel, EndlessLoop, ::testing::ValuesIn(endlessLoops),
+                         [](const ::testing::TestParamInfo<Case> &i) { return std::string(i.param.name); });

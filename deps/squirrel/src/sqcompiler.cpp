@@ -127,6 +127,7 @@ class Compiler {
   char _errbuf[256];
   SQInteger _errline = 0, _errcol = 0;
   SQInteger _depth = 0;
+  bool _returnsValue = false;  // the next ternary is the whole value of a 'return'
 
   [[noreturn]] void error(const char *fmt, ...) __attribute__((format(printf, 2, 3))) {
     va_list ap;
@@ -298,6 +299,55 @@ class Compiler {
     _fs->f->_code[j].x = (int32_t)(target - (j + 1));
   }
   void markTarget() { _fs->lastTarget = pc(); }
+
+  // Code compiled ahead of the place it runs (a loop's condition and increment): cut out with
+  // its line records, then pasted after the body.
+  struct CodeBlock {
+    SQVec<SQInstruction> code;
+    SQVec<SQLineInfo> lines;  // op relative to the block
+    SQInteger line = -1;      // line in effect where the block starts
+  };
+  struct CodeMark {
+    SQInteger pc, nlines, line;
+  };
+  CodeMark codeMark() const { return CodeMark{pc(), (SQInteger)_fs->f->_lines.size(), _fs->lastLine}; }
+  void cutCode(const CodeMark &m, CodeBlock &b) {
+    SQFunctionProto *f = _fs->f;
+    for (SQInteger i = m.pc; i < pc(); i++) b.code.push_back(f->_code[i]);
+    for (SQInteger i = m.nlines; i < (SQInteger)f->_lines.size(); i++)
+      b.lines.push_back(SQLineInfo{f->_lines[i].line, f->_lines[i].op - m.pc});
+    b.line = m.line;
+    f->_code.resize(m.pc);
+    while ((SQInteger)f->_lines.size() > m.nlines) f->_lines.pop_back();
+    _fs->lastLine = -1;
+  }
+  void pasteCode(const CodeBlock &b) {
+    SQFunctionProto *f = _fs->f;
+    SQInteger start = pc();
+    if (b.code.empty()) return;
+    if (b.line >= 0 && (b.lines.empty() || b.lines[0].op > 0)) f->_lines.push_back(SQLineInfo{b.line, start});
+    for (SQUnsignedInteger i = 0; i < b.lines.size(); i++) f->_lines.push_back(SQLineInfo{b.lines[i].line, start + b.lines[i].op});
+    for (SQUnsignedInteger i = 0; i < b.code.size(); i++) f->_code.push_back(b.code[i]);
+    _fs->lastLine = -1;
+  }
+  // Turns the exit jump of a condition (taken when false) into the loop's jump back (taken when true).
+  void invertJumpTo(SQInteger j, SQInteger target) {
+    SQInstruction &i = _fs->f->_code[j];
+    if (i.op == OP_JZ) i.op = OP_JNZ;
+    else i.c ^= 1;  // compare-and-jump: bit 0 is the outcome that jumps
+    i.x = (int32_t)(target - (j + 1));
+  }
+  // A loop's condition at its bottom: jumps back to bodyStart while true.
+  void pasteCondition(const CodeBlock &cond, SQInteger bodyStart) {
+    pasteCode(cond);
+    invertJumpTo(pc() - 1, bodyStart);
+  }
+  // The condition at a loop's top, compiled now and cut out to be pasted at its bottom.
+  void cutCondition(CodeBlock &cond) {
+    CodeMark m = codeMark();
+    condJumpIfFalse();
+    cutCode(m, cond);
+  }
 
   // ---- expressions to registers ----
   void loadConst(const SQObject &c, SQInteger t) {
@@ -557,7 +607,10 @@ class Compiler {
     }
   }
 
+  // `return c ? a : b` returns from each branch instead of joining them.
   void ternary(Exp &e) {
+    bool returns = _returnsValue;
+    _returnsValue = false;
     logicalOr(e);
     if (_tok != '?') return;
     lex();
@@ -565,10 +618,16 @@ class Compiler {
     SQInteger t = allocReg();
     Exp a;
     expression(a);
-    toReg(a, t);
-    freeExp(a);
+    SQInteger jend = -1;
+    if (returns) {
+      emitReturn(toAnyReg(a));
+      freeExp(a);
+    } else {
+      toReg(a, t);
+      freeExp(a);
+      jend = emitJump(OP_JMP);
+    }
     _fs->top = t + 1;
-    SQInteger jend = emitJump(OP_JMP);
     expect(':');
     patchHere(jf);
     Exp b;
@@ -576,7 +635,7 @@ class Compiler {
     toReg(b, t);
     freeExp(b);
     _fs->top = t + 1;
-    patchHere(jend);
+    if (jend >= 0) patchHere(jend);
     e = regExp(t);
   }
 
@@ -1303,13 +1362,11 @@ class Compiler {
         lex();
         if (_tok != ';' && _tok != '}' && _tok != TK_EOF && !_lex._newlineBefore) {
           Exp e;
+          _returnsValue = !isYield;
           expression(e);
           SQInteger r = toAnyReg(e);
-          if (!isYield && _fs->ntraps == 0 && pc() > 0 && _fs->lastTarget != pc()) {
-            SQInstruction &last = _fs->f->_code.back();
-            if (last.op == OP_CALL && last.a == r && last.b == r) last.op = OP_TAILCALL;
-          }
-          emit(isYield ? OP_YIELD : OP_RETURN, r, 0, 1, 0);
+          if (isYield) emit(OP_YIELD, r, 0, 1, 0);
+          else emitReturn(r);
         } else {
           emit(isYield ? OP_YIELD : OP_RETURN, 0, 0, 0, 0);
         }
@@ -1335,6 +1392,15 @@ class Compiler {
         return;
       }
     }
+  }
+
+  // Returns register r; a call into r just before becomes a tail call.
+  void emitReturn(SQInteger r) {
+    if (_fs->ntraps == 0 && pc() > 0 && _fs->lastTarget != pc()) {
+      SQInstruction &last = _fs->f->_code.back();
+      if (last.op == OP_CALL && last.a == r && last.b == r) last.op = OP_TAILCALL;
+    }
+    emit(OP_RETURN, r, 0, 1, 0);
   }
 
   void localStatement() {
@@ -1450,19 +1516,24 @@ class Compiler {
     delete_loop(l);
   }
 
+  // Loops test their condition at the bottom (entered by a jump to it): one jump per iteration.
   void whileStatement() {
     lex();
-    SQInteger top = pc();
+    SQInteger jentry = emitJump(OP_JMP);
     markTarget();
     expect('(');
-    SQInteger jf = condJumpIfFalse();
+    CodeBlock cond;
+    cutCondition(cond);
     expect(')');
     Loop *l = openLoop(false);
+    SQInteger bodyStart = pc();
+    markTarget();
     scopedStatement();
     SQInteger cont = pc();
+    markTarget();
     if (l->captured) emit(OP_CLOSE, l->nlocals, 0, 0, 0);
-    jumpBack(top);
-    patchHere(jf);
+    patchHere(jentry);
+    pasteCondition(cond, bodyStart);
     SQInteger brk = pc();
     if (l->captured) emit(OP_CLOSE, l->nlocals, 0, 0, 0);
     closeLoop(l, cont, brk);
@@ -1482,8 +1553,7 @@ class Compiler {
     expect('(');
     SQInteger jf = condJumpIfFalse();
     expect(')');
-    jumpBack(top);
-    patchHere(jf);
+    invertJumpTo(jf, top);
     SQInteger brk = pc();
     closeLoop(l, cont, brk);
     markTarget();
@@ -1501,33 +1571,37 @@ class Compiler {
       _fs->top = _fs->nlocals();
     }
     expect(';');
-    SQInteger top = pc();
-    markTarget();
-    SQInteger jf = -1;
-    if (_tok != ';') jf = condJumpIfFalse();
+    // the condition and the increment are compiled now but placed after the body
+    SQInteger jentry = -1;
+    CodeBlock cond, inc;
+    if (_tok != ';') {
+      jentry = emitJump(OP_JMP);
+      markTarget();
+      cutCondition(cond);
+    }
     expect(';');
-    // the increment is compiled now but placed after the body
-    SQInteger incStart = pc();
-    SQInteger incLineCount = (SQInteger)_fs->f->_lines.size();
     if (_tok != ')') {
+      CodeMark m = codeMark();
       Exp e;
       commaExpression(e);
       discard(e);
+      cutCode(m, inc);
     }
     expect(')');
-    SQVec<SQInstruction> inc;
-    for (SQInteger i = incStart; i < pc(); i++) inc.push_back(_fs->f->_code[i]);
-    _fs->f->_code.resize(incStart);
-    while ((SQInteger)_fs->f->_lines.size() > incLineCount) _fs->f->_lines.pop_back();
-    _fs->lastLine = -1;
     Loop *l = openLoop(false);
+    SQInteger bodyStart = pc();
+    markTarget();
     scopedStatement();
     SQInteger cont = pc();
     markTarget();
     if (l->captured) emit(OP_CLOSE, l->nlocals, 0, 0, 0);
-    for (SQUnsignedInteger i = 0; i < inc.size(); i++) _fs->f->_code.push_back(inc[i]);
-    jumpBack(top);
-    if (jf >= 0) patchHere(jf);
+    pasteCode(inc);
+    if (jentry >= 0) {
+      patchHere(jentry);
+      pasteCondition(cond, bodyStart);
+    } else {
+      jumpBack(bodyStart);
+    }
     SQInteger brk = pc();
     closeLoop(l, cont, brk);
     if (popLocals(nl)) emit(OP_CLOSE, nl, 0, 0, 0);

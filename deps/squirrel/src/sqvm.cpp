@@ -1100,6 +1100,15 @@ static inline const SQObject *memberSlot(const SQObject &self, const SQObject &k
     ip = ci->ip;                                   \
   } while (0)
 #define SAVEIP() (ci->ip = ip)
+// Jumps by x; a jump back (a loop's next iteration) charges the step budget.
+#define JUMP(x)                                  \
+  do {                                           \
+    if ((x) < 0 && SQ_UNLIKELY(v->_steps >= 0)) { \
+      SAVEIP();                                  \
+      checkSteps(v);                             \
+    }                                            \
+    ip += (x);                                   \
+  } while (0)
 
 
 // Runs frames until the frame at index entryDepth returns.
@@ -1469,24 +1478,18 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror) {
             }
             break;
           }
-          case OP_JMP:
-            if (in.x < 0 && v->_steps >= 0) {
-              SAVEIP();
-              checkSteps(v);
-            }
-            ip += in.x;
-            break;
+          case OP_JMP: JUMP(in.x); break;
           case OP_JZ:
-            if (sq_isfalse(R(in.a))) ip += in.x;
+            if (sq_isfalse(R(in.a))) JUMP(in.x);
             break;
           case OP_JNZ:
-            if (!sq_isfalse(R(in.a))) ip += in.x;
+            if (!sq_isfalse(R(in.a))) JUMP(in.x);
             break;
           case OP_JEQ: case OP_JNE: {
             const SQObject &a = R(in.a);
             const SQObject &b = (in.c & 2) ? (const SQObject &)K(in.b) : (const SQObject &)R(in.b);
             bool eq = sq_vm_equal(v, a, b);
-            if ((in.op == OP_JEQ ? eq : !eq) == (bool)(in.c & 1)) ip += in.x;
+            if ((in.op == OP_JEQ ? eq : !eq) == (bool)(in.c & 1)) JUMP(in.x);
             break;
           }
           case OP_JLT: case OP_JLE: case OP_JGT: case OP_JGE: {
@@ -1510,7 +1513,7 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror) {
               case OP_JGT: t = r > 0; break;
               default: t = r >= 0; break;
             }
-            if (t == (bool)(in.c & 1)) ip += in.x;
+            if (t == (bool)(in.c & 1)) JUMP(in.x);
             break;
           }
           case OP_PREPCALL: case OP_PREPCALLK: {
