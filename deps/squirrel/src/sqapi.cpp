@@ -990,8 +990,18 @@ SQRESULT sq_resurrectunreachable(HSQUIRRELVM v) {
 
 // ---- serialization ----
 
-SQRESULT sq_writeclosure(HSQUIRRELVM v, SQWRITEFUNC, SQUserPointer) { return fail(v, "bytecode serialization is not supported"); }
-SQRESULT sq_readclosure(HSQUIRRELVM v, SQREADFUNC, SQUserPointer) { return fail(v, "bytecode serialization is not supported"); }
+SQRESULT sq_writeclosure(HSQUIRRELVM v, SQWRITEFUNC w, SQUserPointer up) {
+  SQObjectPtr o = v->stackAt(-1);
+  if (o._type != OT_CLOSURE) return fail(v, "the object is not a closure");
+  return sq_closure_write(v, _closure(o), w, up);
+}
+
+SQRESULT sq_readclosure(HSQUIRRELVM v, SQREADFUNC r, SQUserPointer up) {
+  SQObjectPtr c;
+  if (SQ_FAILED(sq_closure_read(v, r, up, c))) return SQ_ERROR;
+  v->push(c);
+  return SQ_OK;
+}
 
 // ---- debug ----
 

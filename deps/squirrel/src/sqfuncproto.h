@@ -34,4 +34,12 @@ struct SQFunctionProto : SQRefCounted {
   SQInteger lineOf(SQInteger op) const;
 };
 
+struct SQVM;
+struct SQClosure;
+// The closure (its function, nested functions and default values) as a byte stream; a closure
+// with free variables is refused. Errors set the machine's last error.
+SQRESULT sq_closure_write(SQVM *v, const SQClosure *c, SQWRITEFUNC w, SQUserPointer up);
+// Reads a stream and makes its closure, only once the whole stream has been checked.
+SQRESULT sq_closure_read(SQVM *v, SQREADFUNC r, SQUserPointer up, SQObjectPtr &out);
+
 #endif
