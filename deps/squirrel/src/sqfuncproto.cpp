@@ -406,15 +406,27 @@ struct Regs {
   void remove(int r) {
     if (r >= 0 && r < 256) w[r >> 6] &= ~((uint64_t)1 << (r & 63));
   }
-  void keepBelow(int r) {
-    for (int i = 0; i < 256; i++)
-      if (i >= r) remove(i);
+  // Registers below r only; r in 0 .. 256.
+  static Regs below(int r) {
+    Regs m;
+    for (int i = 0; i < 4; i++) {
+      int n = r - 64 * i;
+      m.w[i] = n >= 64 ? ~(uint64_t)0 : n <= 0 ? 0 : ((uint64_t)1 << n) - 1;
+    }
+    return m;
   }
-  bool anyFrom(int r) const {
-    for (int i = r < 0 ? 0 : r; i < 256; i++)
-      if (has(i)) return true;
-    return false;
+  Regs operator~() const {
+    Regs r;
+    for (int i = 0; i < 4; i++) r.w[i] = ~w[i];
+    return r;
   }
+  // r is in the result when r + 1 is in this set.
+  Regs shiftedDown() const {
+    Regs r;
+    for (int i = 0; i < 4; i++) r.w[i] = w[i] >> 1 | (i < 3 ? w[i + 1] << 63 : 0);
+    return r;
+  }
+  bool empty() const { return (w[0] | w[1] | w[2] | w[3]) == 0; }
   bool operator==(const Regs &o) const { return memcmp(w, o.w, sizeof(w)) == 0; }
   Regs operator&(const Regs &o) const {
     Regs r;
@@ -523,10 +535,13 @@ struct Checker {
     s.iters.remove(r - 1);
   }
   static void killFrom(Flow &s, int r) {
-    for (int i = r - 1; i < 256; i++) {
-      if (i >= r) s.arrays.remove(i);
-      s.iters.remove(i);
-    }
+    s.arrays = s.arrays & Regs::below(r);
+    s.iters = s.iters & Regs::below(r - 1 < 0 ? 0 : r - 1);
+  }
+  // Forgets what may be changed behind the frame's back through the open outers.
+  static void killOpen(Flow &s, const Regs &open) {
+    s.arrays = s.arrays & ~open;
+    s.iters = s.iters & ~(open | open.shiftedDown());
   }
 
   // Registers the nested function captures from this frame.
@@ -544,18 +559,10 @@ struct Checker {
     if (sh.a == O_ARRAY && !s.arrays.has(in.a)) bad(pc, "APPEND to a register that does not hold a new array");
     if (sh.a == O_ITER && !s.iters.has(in.a)) bad(pc, "FOREACH over registers not set up by PREPFOREACH");
     if (sh.x == O_POP && depth(s.trap) < in.x) bad(pc, "POPTRAP of more traps than are pushed");
-    if (sh.c == O_ARGS && s.open.anyFrom(in.b + 1)) bad(pc, "call over a register an open outer refers to");
+    if (sh.c == O_ARGS && !(s.open & ~Regs::below(in.b + 1)).empty()) bad(pc, "call over a register an open outer refers to");
 
     Flow k = s;  // after the instruction's writes
-    if (sh.flags & F_CODE) {
-      // other code may write the registers open outers refer to
-      for (int r = 0; r < 256; r++) {
-        if (!s.open.has(r)) continue;
-        k.arrays.remove(r);
-        k.iters.remove(r);
-        k.iters.remove(r - 1);
-      }
-    }
+    if (sh.flags & F_CODE) killOpen(k, s.open);  // other code may write through open outers
     if (sh.a == O_DST || sh.a == O_NEWARRAY) kill(k, in.a);
     if (sh.a == O_DST2) {
       kill(k, in.a);
@@ -568,14 +575,14 @@ struct Checker {
     if (sh.a == O_ITER)
       for (int r = in.a + 1; r <= in.a + 3; r++) kill(k, r);
     if (sh.x == O_FUNC) k.open = k.open | captured(_funcproto(f->_functions[(SQUnsignedInteger)in.x]));
-    if (sh.a == O_CLOSE) k.open.keepBelow(in.a);
+    if (sh.a == O_CLOSE) k.open = k.open & Regs::below(in.a);
 
     if (s.trap >= 0) {  // an error here lands in the innermost trap's handler
       const SQInstruction &push = f->_code[(SQUnsignedInteger)s.trap];
       Flow h = k;
       h.trap = trapParent[(SQUnsignedInteger)s.trap];
       h.open = s.open | k.open;
-      h.open.keepBelow(push.a);  // the machine closes outers from the error register up
+      h.open = h.open & Regs::below(push.a);  // the machine closes outers from the error register up
       kill(h, push.a);
       merge(s.trap + 1 + push.x, h);
     }
