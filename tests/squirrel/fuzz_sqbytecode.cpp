@@ -35,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   sq_setprintfunc(v, quiet, quiet);
   sq_newclosure(v, handler, 0);
   sq_seterrorhandler(v);
+  sq_notifyallexceptions(v, SQTrue);  // the handler also runs where caught errors are raised
   v->_steps = 20000;
   Input in{data, size, 0};
   if (SQ_SUCCEEDED(sq_readclosure(v, readInput, &in))) {

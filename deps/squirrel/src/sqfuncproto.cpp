@@ -59,7 +59,7 @@ enum Operand : uint8_t {
   O_OUTER,      // outer of the running closure
   O_FUNC,       // nested function; the registers it captures become open outers
   O_JUMP,       // forward jump inside the code
-  O_LOOP,       // jump either way (JMP charges the step budget going back)
+  O_LOOP,       // jump either way inside the code (going back charges the step budget)
   O_TRAP,       // forward handler; the error lands in register a
   O_INT,        // any number
   O_SIZE,       // presize hint: 0 .. code length (each element costs an instruction)
@@ -150,14 +150,14 @@ constexpr OpShape shapes[] = {
   ROW(GTK, DST, REG, LIT, NONE, F_CODE),
   ROW(GEK, DST, REG, LIT, NONE, F_CODE),
   ROW(JMP, NONE, NONE, NONE, LOOP, F_END),
-  ROW(JZ, REG, NONE, NONE, JUMP, 0),
-  ROW(JNZ, REG, NONE, NONE, JUMP, 0),
-  ROW(JEQ, REG, RK, CMPFLAGS, JUMP, 0),
-  ROW(JNE, REG, RK, CMPFLAGS, JUMP, 0),
-  ROW(JLT, REG, RK, CMPFLAGS, JUMP, F_CODE),
-  ROW(JLE, REG, RK, CMPFLAGS, JUMP, F_CODE),
-  ROW(JGT, REG, RK, CMPFLAGS, JUMP, F_CODE),
-  ROW(JGE, REG, RK, CMPFLAGS, JUMP, F_CODE),
+  ROW(JZ, REG, NONE, NONE, LOOP, 0),
+  ROW(JNZ, REG, NONE, NONE, LOOP, 0),
+  ROW(JEQ, REG, RK, CMPFLAGS, LOOP, 0),
+  ROW(JNE, REG, RK, CMPFLAGS, LOOP, 0),
+  ROW(JLT, REG, RK, CMPFLAGS, LOOP, F_CODE),
+  ROW(JLE, REG, RK, CMPFLAGS, LOOP, F_CODE),
+  ROW(JGT, REG, RK, CMPFLAGS, LOOP, F_CODE),
+  ROW(JGE, REG, RK, CMPFLAGS, LOOP, F_CODE),
   ROW(CALL, DST, REG, ARGS, NONE, F_CODE),
   ROW(TAILCALL, DST, REG, ARGS, NONE, F_CODE),
   ROW(PREPCALL, DST2, REG, REG, NONE, F_CODE),
@@ -582,6 +582,7 @@ struct Checker {
       Flow h = k;
       h.trap = trapParent[(SQUnsignedInteger)s.trap];
       h.open = s.open | k.open;
+      killOpen(h, h.open);  // the error handler may run first (all exceptions notified)
       h.open = h.open & Regs::below(push.a);  // the machine closes outers from the error register up
       kill(h, push.a);
       merge(s.trap + 1 + push.x, h);
