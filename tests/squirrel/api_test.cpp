@@ -667,3 +667,131 @@ TEST(SquirrelApi, ScriptClassFromNativeCalls) {
   EXPECT_EQ(8, n);
   sq_settop(t.v, 0);
 }
+
+namespace {
+// A new thread of t.v running the root function `name`, called with the root table and args.
+HSQUIRRELVM startThread(TestVM &t, const char *name, SQBool retval, SQInteger arg, SQRESULT *result) {
+  HSQUIRRELVM th = sq_newthread(t.v, 64);
+  sq_pushroottable(th);
+  sq_pushstring(th, name, -1);
+  sq_get(th, -2);
+  sq_remove(th, -2);
+  sq_pushroottable(th);
+  sq_pushinteger(th, arg);
+  *result = sq_call(th, 2, retval, SQTrue);
+  return th;
+}
+
+SQInteger topInteger(HSQUIRRELVM v) {
+  SQInteger n = -1;
+  sq_getinteger(v, -1, &n);
+  return n;
+}
+}  // namespace
+
+// sq_call leaves the suspend value as its result; sq_wakeupvm hands a value to suspend() when
+// resumedret, and pushes the next suspend value or the result when retval.
+TEST(SquirrelApi, ThreadSuspendAndWakeupResults) {
+  TestVM t;
+  ASSERT_TRUE(t.run("function body(a) { local r = suspend(a + 1); local s = suspend(r * 2); return s == null ? -7 : s }"));
+  SQRESULT r;
+  HSQUIRRELVM with = startThread(t, "body", SQTrue, 5, &r);
+  EXPECT_TRUE(SQ_SUCCEEDED(r));
+  HSQUIRRELVM without = startThread(t, "body", SQFalse, 5, &r);
+  EXPECT_TRUE(SQ_SUCCEEDED(r));
+  EXPECT_EQ(SQ_VMSTATE_SUSPENDED, sq_getvmstate(with));
+  EXPECT_EQ(SQ_VMSTATE_SUSPENDED, sq_getvmstate(without));
+  EXPECT_EQ(6, topInteger(with));
+  EXPECT_EQ(sq_gettop(without) + 1, sq_gettop(with));
+  sq_pop(with, 1);
+
+  struct Step {
+    bool resumedret;
+    SQInteger wake;
+    bool retval;
+    SQInteger state, pushed;  // pushed: -1 none
+  };
+  const Step steps[] = {
+    {true, 10, true, SQ_VMSTATE_SUSPENDED, 20},  // suspend() returned 10
+    {false, 0, true, SQ_VMSTATE_IDLE, -7},       // suspend() returned null; the body's result
+  };
+  for (const Step &s : steps) {
+    if (s.resumedret) sq_pushinteger(with, s.wake);
+    SQInteger top = sq_gettop(with) - (s.resumedret ? 1 : 0);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_wakeupvm(with, s.resumedret, s.retval, SQTrue, SQFalse)));
+    EXPECT_EQ(s.state, sq_getvmstate(with));
+    EXPECT_EQ(s.pushed, topInteger(with));
+    if (s.state == SQ_VMSTATE_SUSPENDED) {
+      EXPECT_EQ(top + 1, sq_gettop(with));
+    }
+    sq_pop(with, 1);
+  }
+  // without retval nothing is pushed, also when the thread finishes
+  sq_pushinteger(without, 3);
+  SQInteger top = sq_gettop(without) - 1;
+  ASSERT_TRUE(SQ_SUCCEEDED(sq_wakeupvm(without, SQTrue, SQFalse, SQTrue, SQFalse)));
+  EXPECT_EQ(top, sq_gettop(without));
+  ASSERT_TRUE(SQ_SUCCEEDED(sq_wakeupvm(without, SQFalse, SQFalse, SQTrue, SQFalse)));
+  EXPECT_EQ(SQ_VMSTATE_IDLE, sq_getvmstate(without));
+  EXPECT_EQ(0, sq_gettop(without));
+  EXPECT_TRUE(SQ_FAILED(sq_wakeupvm(without, SQFalse, SQTrue, SQTrue, SQFalse)));  // not suspended
+  sq_settop(t.v, 0);
+}
+
+// throwerror raises the error set with sq_throwerror where the thread stands.
+TEST(SquirrelApi, ThreadWakeupThrows) {
+  TestVM t;
+  ASSERT_TRUE(t.run(
+      "function caught(a) { try { suspend(a) } catch (e) { return e == \"boom\" ? 1 : 2 } return 3 }\n"
+      "function uncaught(a) { suspend(a); return 3 }"));
+  sq_newclosure(t.v, loggingHandler, 0);  // threads take the handler of their machine
+  sq_seterrorhandler(t.v);
+  g_reports.clear();
+  SQRESULT r;
+  HSQUIRRELVM th = startThread(t, "caught", SQFalse, 0, &r);
+  sq_throwerror(th, "boom");
+  ASSERT_TRUE(SQ_SUCCEEDED(sq_wakeupvm(th, SQFalse, SQTrue, SQTrue, SQTrue)));
+  EXPECT_EQ(1, topInteger(th));
+  EXPECT_EQ(SQ_VMSTATE_IDLE, sq_getvmstate(th));
+  EXPECT_EQ("", g_reports);
+
+  th = startThread(t, "uncaught", SQFalse, 0, &r);
+  sq_throwerror(th, "boom");
+  EXPECT_TRUE(SQ_FAILED(sq_wakeupvm(th, SQFalse, SQTrue, SQTrue, SQTrue)));
+  EXPECT_EQ(SQ_VMSTATE_IDLE, sq_getvmstate(th));
+  EXPECT_EQ("boom@uncaught ", g_reports);
+  sq_getlasterror(th);
+  const SQChar *s = "";
+  sq_getstring(th, -1, &s);
+  EXPECT_STREQ("boom", s);
+  sq_settop(t.v, 0);
+}
+
+// Only a native that a thread's script calls can suspend; elsewhere the call fails and
+// leaves no pending suspension behind.
+TEST(SquirrelApi, SuspendOutsideAThreadScriptFails) {
+  TestVM t;
+  const char *setups[] = {
+    "",                                         // the host calls suspend on the main machine
+    "th <- newthread(suspend); th.call(1)",     // a thread whose body is the native itself
+    "th <- newthread(function() { local t = {}.setdelegate({ _get = suspend }); return t.x + [].len() }); th.call()",
+  };
+  for (const char *setup : setups) {
+    t.runtimeError.clear();
+    if (setup[0]) {
+      EXPECT_FALSE(t.run(setup)) << setup;
+    } else {
+      sq_pushroottable(t.v);
+      sq_pushstring(t.v, "suspend", -1);
+      sq_get(t.v, -2);
+      sq_pushroottable(t.v);
+      EXPECT_TRUE(SQ_FAILED(sq_call(t.v, 1, SQTrue, SQTrue)));
+      sq_settop(t.v, 0);
+    }
+    EXPECT_EQ("cannot suspend through native calls", t.runtimeError) << setup;
+    EXPECT_EQ(SQ_VMSTATE_IDLE, sq_getvmstate(t.v));
+    t.out.clear();
+    EXPECT_TRUE(t.run("print(\"x\"); print(\"y\")")) << setup;
+    EXPECT_EQ("xy", t.out) << setup;
+  }
+}

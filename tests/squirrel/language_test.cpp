@@ -142,6 +142,11 @@ static const Case cases[] = {
    "local t = newthread(function(a) { local r = suspend(a + 1); return r * 2 }); "
    "print(t.call(5) + \" \" + t.getstatus() + \" \"); print(t.wakeup(10) + \" \" + t.getstatus())",
    "6 suspended 20 idle"},
+  {"thread_registers_survive_suspension",
+   "class C { function _get(k) { return 10 } } "
+   "local t = newthread(function() { local o = C(); suspend(0); local a = 1, b = 2, c = 3; local u = o.x; return a + b + c + u }); "
+   "t.call(); print(t.wakeup())",
+   "16"},
   {"try_catch", "try { throw \"x\" } catch (e) { print(\"caught \" + e) }", "caught x"},
   {"try_catch_runtime_error", "try { local a = null; a.b } catch (e) { print(e) }", "the index 'b' does not exist"},
   {"try_catch_across_calls",

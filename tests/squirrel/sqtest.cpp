@@ -4,7 +4,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <map>
 
 long long g_sq_live_bytes = 0;
 
@@ -21,9 +20,8 @@ void sq_vm_free(void *p, SQUnsignedInteger size) {
   free(p);
 }
 
-static std::map<HSQUIRRELVM, TestVM *> machines;
-
-TestVM *current_test_vm(HSQUIRRELVM v) { return machines[v]; }
+// The machine's threads share its foreign pointer: their prints and errors land in it too.
+TestVM *current_test_vm(HSQUIRRELVM v) { return (TestVM *)sq_getforeignptr(v); }
 
 static void vappend(std::string &s, const SQChar *fmt, va_list ap) {
   char buf[4096];
@@ -33,30 +31,30 @@ static void vappend(std::string &s, const SQChar *fmt, va_list ap) {
 static void printOut(HSQUIRRELVM v, const SQChar *fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  vappend(machines[v]->out, fmt, ap);
+  vappend(current_test_vm(v)->out, fmt, ap);
   va_end(ap);
 }
 static void printErr(HSQUIRRELVM v, const SQChar *fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  vappend(machines[v]->err, fmt, ap);
+  vappend(current_test_vm(v)->err, fmt, ap);
   va_end(ap);
 }
 static void onCompileError(HSQUIRRELVM v, const SQChar *desc, const SQChar *source, SQInteger line, SQInteger column) {
   char buf[512];
   snprintf(buf, sizeof(buf), "%s(%d,%d): %s", source, line, column, desc);
-  machines[v]->compileError = buf;
+  current_test_vm(v)->compileError = buf;
 }
 static SQInteger onRuntimeError(HSQUIRRELVM v) {
   const SQChar *s = "?";
   if (sq_gettop(v) >= 2) sq_getstring(v, 2, &s);
-  machines[v]->runtimeError = s;
+  current_test_vm(v)->runtimeError = s;
   return 0;
 }
 
 TestVM::TestVM() {
   v = sq_open(1024);
-  machines[v] = this;
+  sq_setforeignptr(v, this);
   sq_setprintfunc(v, printOut, printErr);
   sq_setcompilererrorhandler(v, onCompileError);
   sq_newclosure(v, onRuntimeError, 0);
@@ -65,7 +63,6 @@ TestVM::TestVM() {
 
 void TestVM::close() {
   if (!v) return;
-  machines.erase(v);
   sq_close(v);
   v = nullptr;
 }

@@ -77,8 +77,7 @@ SQPRINTFUNCTION sq_geterrorfunc(HSQUIRRELVM v) { return v->_ss->_errorfunc; }
 SQRESULT sq_suspendvm(HSQUIRRELVM) { return -666; }
 
 SQRESULT sq_wakeupvm(HSQUIRRELVM v, SQBool resumedret, SQBool retval, SQBool raiseerror, SQBool throwerror) {
-  (void)throwerror;
-  return sq_vm_wakeup(v, resumedret != 0, retval != 0, raiseerror != 0) ? SQ_OK : SQ_ERROR;
+  return sq_vm_wakeup(v, resumedret != 0, retval != 0, raiseerror != 0, throwerror != 0) ? SQ_OK : SQ_ERROR;
 }
 
 SQInteger sq_getvmstate(HSQUIRRELVM v) {
@@ -856,7 +855,10 @@ SQRESULT sq_call(HSQUIRRELVM v, SQInteger params, SQBool retval, SQBool raiseerr
   SQObjectPtr res;
   SQInteger top = v->_top;
   bool ok = sq_vm_call(v, func, params, res, raiseerror != 0);
-  if (v->_state == THREAD_SUSPENDED) return SQ_OK;
+  if (v->_state == THREAD_SUSPENDED) {  // the frames stay; the result is the suspend value
+    if (retval) v->push(res);
+    return SQ_OK;
+  }
   // sq_vm_call dropped the function and its arguments: put the function back
   v->_top = func;
   (void)top;

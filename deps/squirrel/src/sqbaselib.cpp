@@ -608,7 +608,8 @@ static SQInteger thread_call(HSQUIRRELVM v) {
     throw;
   }
   if (t->_state == THREAD_SUSPENDED) {
-    v->push(t->_suspendValue);
+    v->push(t->top());
+    t->pop();
     return 1;
   }
   t->_state = THREAD_IDLE;

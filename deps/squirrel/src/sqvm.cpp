@@ -790,7 +790,7 @@ static void callNative(SQVM *v, SQNativeClosure *nc, SQInteger func, SQInteger n
   if (r < 0) throw SQScriptError();  // the error is already in _lasterror
 }
 
-static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror);
+static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAtOnce = false);
 
 // Calls any callable at stack[func]; script closures run in a nested execute.
 static void callValue(SQVM *v, SQInteger func, SQInteger nargs, SQObjectPtr &result, bool raiseerror) {
@@ -816,6 +816,11 @@ static void callValue(SQVM *v, SQInteger func, SQInteger nargs, SQObjectPtr &res
     }
     case OT_NATIVECLOSURE:
       callNative(v, _nativeclosure(fn), func, nargs, result);
+      if (v->_suspendRequested) {  // only a call from a thread's script can suspend it
+        v->_suspendRequested = false;
+        v->_suspendValue.null();
+        sq_raisef(v, "cannot suspend through native calls");
+      }
       return;
     case OT_CLASS: {
       SQClass *cls = _class(fn);
@@ -1111,8 +1116,9 @@ static inline const SQObject *memberSlot(const SQObject &self, const SQObject &k
   } while (0)
 
 
-// Runs frames until the frame at index entryDepth returns.
-static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror) {
+// Runs frames until the frame at index entryDepth returns. throwAtOnce: raise _lasterror where
+// the top frame stands before running it.
+static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAtOnce) {
   SQSaved entry = save(v);
   entry.ncalls = entryDepth;
   entry.top = v->_calls[entryDepth].base - 1;
@@ -1127,6 +1133,10 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror) {
       SQObjectPtr *lits;
       const SQInstruction *ip;
       RELOAD();
+      if (throwAtOnce) {
+        throwAtOnce = false;
+        throw SQScriptError();
+      }
       for (;;) {
         const SQInstruction in = *ip++;
         switch (in.op) {
@@ -1588,6 +1598,7 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror) {
                   sq_raisef(v, "cannot suspend through native calls");
                 }
                 RELOAD();
+                v->_top = ci->base + ci->closure->_function->_stacksize;  // the host's pushes go above the frame
                 v->_suspendTarget = target;
                 v->_state = THREAD_SUSPENDED;
                 return;  // the thread's frames stay; wakeup continues here
@@ -1854,7 +1865,7 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror) {
 
 // ---- threads ----
 
-bool sq_vm_wakeup(SQVM *v, bool resumedret, bool retval, bool raiseerror) {
+bool sq_vm_wakeup(SQVM *v, bool resumedret, bool retval, bool raiseerror, bool throwerror) {
   if (v->_state != THREAD_SUSPENDED) {
     sq_throwerror(v, "cannot resume a vm that is not running any code");
     return false;
@@ -1869,7 +1880,7 @@ bool sq_vm_wakeup(SQVM *v, bool resumedret, bool retval, bool raiseerror) {
   SQInteger rootTarget = v->_calls[0].target;
   try {
     NativeDepth nd(v);
-    execute(v, 0, raiseerror);  // the thread's first frame is the root of its run
+    execute(v, 0, raiseerror, throwerror);  // the thread's first frame is the root of its run
   } catch (SQScriptError &) {
     v->_state = THREAD_IDLE;
     if (raiseerror) sq_vm_reporterror(v);

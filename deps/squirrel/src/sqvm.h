@@ -98,7 +98,9 @@ void sq_vm_clone(SQVM *v, const SQObject &o, SQObjectPtr &res);
 void sq_vm_typeof(SQVM *v, const SQObject &o, SQObjectPtr &res);
 bool sq_vm_getdelegatedefault(SQVM *v, const SQObject &self, const SQObject &key, SQObjectPtr &dest);
 bool sq_vm_resume_generator(SQVM *v, SQGenerator *g, SQObjectPtr &result);
-bool sq_vm_wakeup(SQVM *v, bool resumedret, bool retval, bool raiseerror);
+// Resumes a suspended thread. resumedret: the popped top is what suspend() returns; throwerror:
+// _lasterror is raised where it stands; retval: pushes the next suspend value or the result.
+bool sq_vm_wakeup(SQVM *v, bool resumedret, bool retval, bool raiseerror, bool throwerror);
 bool sq_vm_callerrorhandler(SQVM *v);
 // Calls the error handler for an error no trap catches, or for every error when all are notified.
 void sq_vm_reporterror(SQVM *v);
