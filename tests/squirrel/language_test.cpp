@@ -64,6 +64,14 @@ static const Case cases[] = {
   {"closures_capture_by_reference",
    "local function mk() { local c = 0; return function() { c++; return c } } local f = mk(); f(); f(); print(f())",
    "3"},
+  {"break_closes_captured_loop_locals",
+   "local fs = []; for (local i = 0; i < 1; i++) { local x = \"f\"; fs.append(function() { return x }); break }\n"
+   "foreach (v in [1]) { local x = \"e\"; fs.append(function() { return x }); break }\n"
+   "do { local x = \"d\"; fs.append(function() { return x }); break } while (true)\n"
+   "while (true) { local x = \"w\"; fs.append(function() { return x }); break }\n"
+   "switch (1) { case 1: local x = \"s\"; fs.append(function() { return x }); break }\n"
+   "local a = 1, b = 2, c = 3, d = 4, e = 5, f = 6, g = 7, h = 8; print(fs[0]() + fs[1]() + fs[2]() + fs[3]() + fs[4]())",
+   "fedws"},
   {"loop_locals_are_fresh_per_iteration",
    "local fs = []; for (local i = 0; i < 3; i++) { local j = i; fs.append(function() { return j }) } "
    "print(fs[0]() + \"\" + fs[1]() + fs[2]())",

@@ -1555,6 +1555,7 @@ class Compiler {
     expect(')');
     invertJumpTo(jf, top);
     SQInteger brk = pc();
+    if (l->captured) emit(OP_CLOSE, l->nlocals, 0, 0, 0);  // a break skips the body's closing
     closeLoop(l, cont, brk);
     markTarget();
   }
@@ -1603,8 +1604,9 @@ class Compiler {
       jumpBack(bodyStart);
     }
     SQInteger brk = pc();
+    bool captured = l->captured;  // a break skips the body's closing
     closeLoop(l, cont, brk);
-    if (popLocals(nl)) emit(OP_CLOSE, nl, 0, 0, 0);
+    if (popLocals(nl) || captured) emit(OP_CLOSE, nl, 0, 0, 0);
     markTarget();
   }
 
@@ -1643,8 +1645,9 @@ class Compiler {
     jumpBack(top);
     patchHere(jexit);
     SQInteger brk = pc();
+    bool captured = l->captured;  // a break skips the body's closing
     closeLoop(l, cont, brk);
-    if (popLocals(nl)) emit(OP_CLOSE, nl, 0, 0, 0);
+    if (popLocals(nl) || captured) emit(OP_CLOSE, nl, 0, 0, 0);
     markTarget();
   }
 
@@ -1699,8 +1702,9 @@ class Compiler {
     expect('}');
     if (nextTest >= 0) patchHere(nextTest);
     SQInteger brk = pc();
+    bool captured = l->captured;  // a break skips the case body's closing
     closeLoop(l, brk, brk);
-    if (popLocals(nl)) emit(OP_CLOSE, nl, 0, 0, 0);
+    if (popLocals(nl) || captured) emit(OP_CLOSE, nl, 0, 0, 0);
     markTarget();
   }
   void caseBody() {
