@@ -156,6 +156,11 @@ template <class T> struct SQVec {
     }
     new (&_vals[_size++]) T(v);
   }
+  // Appends a default-initialised element (no zeroing for plain structs) to be filled in place.
+  T &push() {
+    if (_size == _alloc) reserve(_alloc ? _alloc * 2 : 4);
+    return *new (&_vals[_size++]) T;
+  }
   void pop_back() { _vals[--_size].~T(); }
   void resize(SQUnsignedInteger n, const T &fill = T()) {
     if (n > _size) {

@@ -113,9 +113,8 @@ struct NativeDepth {
 // Drops the values of a finished frame down to newtop. Scalars stay behind: no slot at or
 // above _top holds a counted value, and every slot is written before it is read.
 static SQ_INLINE void clearTo(SQVM *v, SQInteger newtop) {
-  SQObjectPtr *stk = v->_stack;
-  for (SQInteger i = v->_top - 1; i >= newtop; i--)
-    if (stk[i]._type & SQOBJECT_REF_COUNTED) stk[i].null();
+  for (SQObjectPtr *p = v->_stack + v->_top, *end = v->_stack + newtop; p > end;)
+    if ((--p)->_type & SQOBJECT_REF_COUNTED) p->null();
   v->_top = newtop;
 }
 
@@ -626,6 +625,13 @@ static void arithSlow(SQVM *v, int op, const SQObject &a, const SQObject &b, SQO
   sq_raisef(v, "arith op %c on between '%s' and '%s'", opChars[op], tname(a), tname(b));
 }
 
+// arithSlow on copies of the operands (a metamethod may move the stack), into stack[dest].
+static __attribute__((noinline)) void arithInto(SQVM *v, int op, const SQObject &a, const SQObject &b, SQInteger dest) {
+  SQObjectPtr aa = a, bb = b, res;
+  arithSlow(v, op, aa, bb, res);
+  v->_stack[dest] = res;
+}
+
 static void bitwise(SQVM *v, uint8_t op, const SQObject &a, const SQObject &b, SQObjectPtr &res) {
   if (a._type != OT_INTEGER || b._type != OT_INTEGER)
     sq_raisef(v, "bitwise op between '%s' and '%s'", tname(a), tname(b));
@@ -660,9 +666,9 @@ static inline void checkSteps(SQVM *v) {
 static void callDebugHookAt(SQVM *v, SQInteger type);
 
 // Pushes a frame for closure at stack[func] with nargs values from func+1; handles default
-// parameters, vargv and generators. Returns false when the call finished at once (a generator
-// was made; the result is in stack[target]).
-static inline __attribute__((always_inline)) bool startScriptCall(SQVM *v, SQClosure *c, SQInteger func, SQInteger nargs, SQInteger target, bool root) {
+// parameters, vargv and generators. Returns the new frame, or null when the call finished at
+// once (a generator was made; the result is in stack[target]).
+static SQ_INLINE SQCallInfo *startScriptCall(SQVM *v, SQClosure *c, SQInteger func, SQInteger nargs, SQInteger target, bool root) {
   SQFunctionProto *f = c->_function;
   SQInteger base = func + 1;
   SQInteger np = f->_nparams;
@@ -707,23 +713,25 @@ static inline __attribute__((always_inline)) bool startScriptCall(SQVM *v, SQClo
     }
     g->_ip = f->_code._vals;
     if (target >= 0) stk[target] = go;
-    return false;
+    return nullptr;
   }
-  SQCallInfo ci;
+  SQCallInfo &ci = v->_calls.push();
   ci.ip = f->_code._vals;
   ci.base = base;
   ci.closure = c;
+  ci.literals = f->_literals._vals;
   ci.target = target;
   ci.ntraps = 0;
   ci.generator = nullptr;
   ci.root = root;
-  ci.topAtCall = v->_top > end ? end : v->_top;
   ci.topAtCall = v->_top;
-  v->_calls.push_back(ci);
   v->_stackbase = base;
   if (end > v->_top) v->_top = end;
-  if (v->_debugHookOn) callDebugHookAt(v, 'c');
-  return true;
+  if (SQ_UNLIKELY(v->_debugHookOn)) {
+    callDebugHookAt(v, 'c');
+    return &v->_calls.back();
+  }
+  return &ci;
 }
 
 static SQInteger typeMaskFromType(SQObjectType t) { return (SQInteger)(t & _RT_MASK); }
@@ -756,6 +764,7 @@ static void callNative(SQVM *v, SQNativeClosure *nc, SQInteger func, SQInteger n
   ci.ip = nullptr;
   ci.base = base;
   ci.closure = nullptr;
+  ci.literals = nullptr;
   ci.target = -1;
   ci.ntraps = 0;
   ci.generator = nullptr;
@@ -923,6 +932,7 @@ static void resumeGeneratorFrame(SQVM *v, SQGenerator *g, SQInteger target, bool
   ci.ip = g->_ip;
   ci.base = base;
   ci.closure = c;
+  ci.literals = c->_function->_literals._vals;
   ci.target = target;
   ci.ntraps = (SQInteger)g->_traps.size();
   ci.generator = g;
@@ -1101,7 +1111,7 @@ static inline const SQObject *memberSlot(const SQObject &self, const SQObject &k
   do {                                             \
     ci = &v->_calls.back();                        \
     stk = v->_stack + ci->base;                    \
-    lits = ci->closure->_function->_literals._vals; \
+    lits = ci->literals;                           \
     ip = ci->ip;                                   \
   } while (0)
 #define SAVEIP() (ci->ip = ip)
@@ -1329,12 +1339,13 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAt
             R(in.a) = res;
             break;
           }
-#define ARITH(OPC, OPK, IDX, EXPR_I, FEXPR)                                          \
-  case OPC:                                                                          \
-  case OPK: {                                                                        \
+// Integer and float operands take the inline path; the rest (mixed, strings, metamethods,
+// division by zero) goes through arithSlow into register a of the frame.
+#define ARITH(OP, B, IDX, EXPR_I, FEXPR)                                             \
+  case OP: {                                                                         \
     const SQObjectPtr &a = R(in.b);                                                  \
-    const SQObject &b = in.op == OPC ? (const SQObject &)R(in.c) : (const SQObject &)K(in.x); \
-    if (a._type == OT_INTEGER && b._type == OT_INTEGER) {                            \
+    const SQObject &b = B;                                                           \
+    if (SQ_LIKELY(a._type == OT_INTEGER && b._type == OT_INTEGER)) {                 \
       SQUnsignedInteger x = (SQUnsignedInteger)a._unVal.nInteger, y = (SQUnsignedInteger)b._unVal.nInteger; \
       R(in.a).setInteger((SQInteger)(EXPR_I));                                       \
       break;                                                                         \
@@ -1345,36 +1356,42 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAt
       break;                                                                         \
     }                                                                                \
     SAVEIP();                                                                        \
-    SQObjectPtr aa = a, bb = b, res;                                                 \
-    arithSlow(v, IDX, aa, bb, res);                                                  \
+    arithInto(v, IDX, a, b, ci->base + in.a);                                        \
     RELOAD();                                                                        \
-    R(in.a) = res;                                                                   \
     break;                                                                           \
   }
-          ARITH(OP_ADD, OP_ADDK, 0, x + y, x + y)
-          ARITH(OP_SUB, OP_SUBK, 1, x - y, x - y)
-          ARITH(OP_MUL, OP_MULK, 2, x * y, x * y)
+#define ARITH_RK(OPC, OPK, IDX, EXPR) \
+  ARITH(OPC, R(in.c), IDX, EXPR, EXPR) \
+  ARITH(OPK, K(in.x), IDX, EXPR, EXPR)
+          ARITH_RK(OP_ADD, OP_ADDK, 0, x + y)
+          ARITH_RK(OP_SUB, OP_SUBK, 1, x - y)
+          ARITH_RK(OP_MUL, OP_MULK, 2, x * y)
+#undef ARITH_RK
 #undef ARITH
-          case OP_DIV: case OP_DIVK: case OP_MOD: case OP_MODK: {
-            const SQObjectPtr &a = R(in.b);
-            const SQObject &b = (in.op == OP_DIV || in.op == OP_MOD) ? (const SQObject &)R(in.c) : (const SQObject &)K(in.x);
-            bool isDiv = in.op == OP_DIV || in.op == OP_DIVK;
-            if (a._type == OT_INTEGER && b._type == OT_INTEGER && b._unVal.nInteger > 0) {
-              SQInteger x = a._unVal.nInteger, y = b._unVal.nInteger;
-              R(in.a).setInteger(isDiv ? x / y : x % y);
-              break;
-            }
-            if (a._type == OT_FLOAT && b._type == OT_FLOAT && isDiv) {
-              R(in.a).setFloat(a._unVal.fFloat / b._unVal.fFloat);
-              break;
-            }
-            SAVEIP();
-            SQObjectPtr aa = a, bb = b, res;
-            arithSlow(v, isDiv ? 3 : 4, aa, bb, res);
-            RELOAD();
-            R(in.a) = res;
-            break;
-          }
+// Integer division by a positive integer and float division inline; the rest in arithSlow.
+#define DIVMOD(OP, B, IDX, IEXPR, FLOATS)                                            \
+  case OP: {                                                                         \
+    const SQObjectPtr &a = R(in.b);                                                  \
+    const SQObject &b = B;                                                           \
+    if (SQ_LIKELY(a._type == OT_INTEGER && b._type == OT_INTEGER && b._unVal.nInteger > 0)) { \
+      SQInteger x = a._unVal.nInteger, y = b._unVal.nInteger;                        \
+      R(in.a).setInteger(IEXPR);                                                     \
+      break;                                                                         \
+    }                                                                                \
+    if (FLOATS && a._type == OT_FLOAT && b._type == OT_FLOAT) {                      \
+      R(in.a).setFloat(a._unVal.fFloat / b._unVal.fFloat);                           \
+      break;                                                                         \
+    }                                                                                \
+    SAVEIP();                                                                        \
+    arithInto(v, IDX, a, b, ci->base + in.a);                                        \
+    RELOAD();                                                                        \
+    break;                                                                           \
+  }
+          DIVMOD(OP_DIV, R(in.c), 3, x / y, true)
+          DIVMOD(OP_DIVK, K(in.x), 3, x / y, true)
+          DIVMOD(OP_MOD, R(in.c), 4, x % y, false)
+          DIVMOD(OP_MODK, K(in.x), 4, x % y, false)
+#undef DIVMOD
           case OP_INCL: {
             SQObjectPtr &a = R(in.a);
             if (a._type == OT_INTEGER) {
@@ -1580,8 +1597,12 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAt
               SQClosure *c = _closure(fn);
               if (c->_env._type == OT_WEAKREF && _weakref(c->_env)->_obj._type != OT_NULL)
                 R(in.b + 1) = _weakref(c->_env)->_obj;
-              if (startScriptCall(v, c, func, in.c, target, false)) {
-                RELOAD();
+              SQCallInfo *callee = startScriptCall(v, c, func, in.c, target, false);
+              if (callee) {
+                ci = callee;
+                stk = v->_stack + ci->base;
+                lits = ci->literals;
+                ip = ci->ip;
                 break;
               }
               RELOAD();
@@ -1619,7 +1640,7 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAt
               RELOAD();
             }
             if (!ci->root && !ci->generator && ci->ntraps == 0) {  // plain return to a script caller
-              SQInteger base = ci->base, target = ci->target;
+              SQInteger base = ci->base, target = ci->target, top = ci->topAtCall;
               // outers close first: the returned local may be captured and must keep its value
               if (v->_openouters && v->_openouters->_idx >= base) sq_vm_closeouters(v, base);
               SQObject val;  // moved out of the dying frame, no count change
@@ -1635,9 +1656,9 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAt
               SQObject old = v->_stack[target];
               static_cast<SQObject &>(v->_stack[target]) = val;
               sq_objrelease(old);
-              RELOAD();
+              RELOAD();  // the calling script frame
               v->_stackbase = ci->base;
-              v->_top = ci->base + ci->closure->_function->_stacksize;
+              v->_top = top;
               break;
             }
             [[fallthrough]];

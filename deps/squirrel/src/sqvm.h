@@ -7,6 +7,7 @@ struct SQCallInfo {
   const SQInstruction *ip;
   SQInteger base;             // stack index of the frame's 'this'
   SQClosure *closure;         // script frame, or null for a native frame
+  SQObjectPtr *literals;      // the closure's literals (null for a native frame)
   SQInteger target;           // stack index that receives the result, or -1
   SQInteger ntraps;           // traps pushed by this frame
   SQGenerator *generator;     // frame runs a generator
