@@ -1105,6 +1105,10 @@ static inline const SQObject *memberSlot(const SQObject &self, const SQObject &k
   return nullptr;
 }
 
+#define CASE(op) \
+  case op:       \
+  L_##op
+#define SQ_OP_LABEL(n) &&L_OP_##n,
 #define R(i) (stk[i])
 #define K(i) (lits[i])
 #define RELOAD()                                   \
@@ -1142,6 +1146,7 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAt
       SQObjectPtr *stk;
       SQObjectPtr *lits;
       const SQInstruction *ip;
+      static void *const dispatch[OP_COUNT] = {SQ_OPCODES(SQ_OP_LABEL)};
       RELOAD();
       if (throwAtOnce) {
         throwAtOnce = false;
@@ -1149,29 +1154,32 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAt
       }
       for (;;) {
         const SQInstruction in = *ip++;
+        // Threaded dispatch: every handler ends in its own indirect jump, which predicts better
+        // than one shared jump. Code holds only known opcodes (compiled, or checked on load).
+        goto *dispatch[in.op];
         switch (in.op) {
-          case OP_NOP: break;
-          case OP_LOADNULL:
+          CASE(OP_NOP): break;
+          CASE(OP_LOADNULL):
             for (int32_t i = 0; i < in.x; i++) R(in.a + i).null();
             break;
-          case OP_LOADINT: R(in.a).setInteger(in.x); break;
-          case OP_LOADFLOAT: {
+          CASE(OP_LOADINT): R(in.a).setInteger(in.x); break;
+          CASE(OP_LOADFLOAT): {
             SQFloat f;
             memcpy(&f, &in.x, 4);
             R(in.a).setFloat(f);
             break;
           }
-          case OP_LOADBOOL: R(in.a).setBool(in.x != 0); break;
-          case OP_LOADK: R(in.a) = K(in.x); break;
-          case OP_MOVE: R(in.a) = R(in.b); break;
-          case OP_GETOUTER: R(in.a) = _outer(ci->closure->_outervalues[in.x])->ref(); break;
-          case OP_SETOUTER: _outer(ci->closure->_outervalues[in.x])->ref() = R(in.b); break;
-          case OP_LOADROOT: R(in.a) = v->_roottable; break;
-          case OP_GETBASE:
+          CASE(OP_LOADBOOL): R(in.a).setBool(in.x != 0); break;
+          CASE(OP_LOADK): R(in.a) = K(in.x); break;
+          CASE(OP_MOVE): R(in.a) = R(in.b); break;
+          CASE(OP_GETOUTER): R(in.a) = _outer(ci->closure->_outervalues[in.x])->ref(); break;
+          CASE(OP_SETOUTER): _outer(ci->closure->_outervalues[in.x])->ref() = R(in.b); break;
+          CASE(OP_LOADROOT): R(in.a) = v->_roottable; break;
+          CASE(OP_GETBASE):
             if (ci->closure->_base) R(in.a) = sq_mkobj(OT_CLASS, ci->closure->_base);
             else R(in.a).null();
             break;
-          case OP_GETG: {
+          CASE(OP_GETG): {
             const SQObject &key = K(in.x);
             const SQObjectPtr &self = R(0);
             if (self._type == OT_TABLE) {
@@ -1203,7 +1211,7 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAt
             R(in.a) = tmp;
             break;
           }
-          case OP_SETG: {
+          CASE(OP_SETG): {
             const SQObject &key = K(in.x);
             const SQObjectPtr &self = R(0);
             if (self._type == OT_INSTANCE) {
@@ -1223,7 +1231,7 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAt
             RELOAD();
             break;
           }
-          case OP_GET: {
+          CASE(OP_GET): {
             const SQObjectPtr &self = R(in.b);
             const SQObjectPtr &key = R(in.c);
             if (self._type == OT_ARRAY && key._type == OT_INTEGER) {
@@ -1248,7 +1256,7 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAt
             R(in.a) = tmp;
             break;
           }
-          case OP_GETK: {
+          CASE(OP_GETK): {
             const SQObjectPtr &self = R(in.b);
             const SQObject &key = K(in.x);
             if (self._type == OT_TABLE) {
@@ -1282,7 +1290,7 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAt
             R(in.a) = tmp;
             break;
           }
-          case OP_SET: {
+          CASE(OP_SET): {
             SQObjectPtr &self = R(in.a);
             const SQObjectPtr &key = R(in.b);
             if (self._type == OT_ARRAY && key._type == OT_INTEGER) {
@@ -1304,7 +1312,7 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAt
             RELOAD();
             break;
           }
-          case OP_SETK: {
+          CASE(OP_SETK): {
             SQObjectPtr &self = R(in.a);
             const SQObject &key = K(in.x);
             if (self._type == OT_TABLE && key._type == OT_STRING) {
@@ -1322,7 +1330,7 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAt
             RELOAD();
             break;
           }
-          case OP_NEWSLOT: {
+          CASE(OP_NEWSLOT): {
             SAVEIP();
             SQObjectPtr self = R(in.a), key = R(in.b), val = R(in.c);
             sq_vm_newslot(v, self, key, val, (in.x & 1) != 0, false);
@@ -1331,7 +1339,7 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAt
             if (attr >= 0 && self._type == OT_CLASS) _class(self)->setAttributes(key, R(attr));
             break;
           }
-          case OP_DELETE: {
+          CASE(OP_DELETE): {
             SAVEIP();
             SQObjectPtr self = R(in.b), key = R(in.c), res;
             sq_vm_delete(v, self, key, res, false);
@@ -1342,7 +1350,7 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAt
 // Integer and float operands take the inline path; the rest (mixed, strings, metamethods,
 // division by zero) goes through arithSlow into register a of the frame.
 #define ARITH(OP, B, IDX, EXPR_I, FEXPR)                                             \
-  case OP: {                                                                         \
+  CASE(OP): {                                                                         \
     const SQObjectPtr &a = R(in.b);                                                  \
     const SQObject &b = B;                                                           \
     if (SQ_LIKELY(a._type == OT_INTEGER && b._type == OT_INTEGER)) {                 \
@@ -1370,7 +1378,7 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAt
 #undef ARITH
 // Integer division by a positive integer and float division inline; the rest in arithSlow.
 #define DIVMOD(OP, B, IDX, IEXPR, FLOATS)                                            \
-  case OP: {                                                                         \
+  CASE(OP): {                                                                         \
     const SQObjectPtr &a = R(in.b);                                                  \
     const SQObject &b = B;                                                           \
     if (SQ_LIKELY(a._type == OT_INTEGER && b._type == OT_INTEGER && b._unVal.nInteger > 0)) { \
@@ -1392,7 +1400,7 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAt
           DIVMOD(OP_MOD, R(in.c), 4, x % y, false)
           DIVMOD(OP_MODK, K(in.x), 4, x % y, false)
 #undef DIVMOD
-          case OP_INCL: {
+          CASE(OP_INCL): {
             SQObjectPtr &a = R(in.a);
             if (a._type == OT_INTEGER) {
               a._unVal.nInteger = (SQInteger)((SQUnsignedInteger)a._unVal.nInteger + (SQUnsignedInteger)in.x);
@@ -1409,8 +1417,8 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAt
             R(in.a) = res;
             break;
           }
-          case OP_BAND: case OP_BOR: case OP_BXOR: case OP_SHL: case OP_SHR: case OP_USHR:
-          case OP_BANDK: case OP_BORK: case OP_BXORK: case OP_SHLK: case OP_SHRK: case OP_USHRK: {
+          CASE(OP_BAND): CASE(OP_BOR): CASE(OP_BXOR): CASE(OP_SHL): CASE(OP_SHR): CASE(OP_USHR):
+          CASE(OP_BANDK): CASE(OP_BORK): CASE(OP_BXORK): CASE(OP_SHLK): CASE(OP_SHRK): CASE(OP_USHRK): {
             const bool lit = in.op >= OP_BANDK;
             const uint8_t op = lit ? (uint8_t)(in.op - OP_BANDK + OP_BAND) : in.op;
             const SQObject &a = R(in.b), &b = lit ? (const SQObject &)K(in.x) : (const SQObject &)R(in.c);
@@ -1433,7 +1441,7 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAt
             R(in.a) = res;
             break;
           }
-          case OP_NEG: {
+          CASE(OP_NEG): {
             const SQObjectPtr &a = R(in.b);
             if (a._type == OT_INTEGER) {
               R(in.a).setInteger((SQInteger)(0u - (SQUnsignedInteger)a._unVal.nInteger));
@@ -1451,8 +1459,8 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAt
             R(in.a) = res;
             break;
           }
-          case OP_NOT: R(in.a).setBool(sq_isfalse(R(in.b))); break;
-          case OP_BNOT: {
+          CASE(OP_NOT): R(in.a).setBool(sq_isfalse(R(in.b))); break;
+          CASE(OP_BNOT): {
             const SQObjectPtr &a = R(in.b);
             if (a._type != OT_INTEGER) {
               SAVEIP();
@@ -1461,9 +1469,9 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAt
             R(in.a).setInteger(~a._unVal.nInteger);
             break;
           }
-          case OP_EQ: R(in.a).setBool(sq_vm_equal(v, R(in.b), R(in.c))); break;
-          case OP_NE: R(in.a).setBool(!sq_vm_equal(v, R(in.b), R(in.c))); break;
-          case OP_LTK: case OP_LEK: case OP_GTK: case OP_GEK: {
+          CASE(OP_EQ): R(in.a).setBool(sq_vm_equal(v, R(in.b), R(in.c))); break;
+          CASE(OP_NE): R(in.a).setBool(!sq_vm_equal(v, R(in.b), R(in.c))); break;
+          CASE(OP_LTK): CASE(OP_LEK): CASE(OP_GTK): CASE(OP_GEK): {
             const SQObjectPtr &a = R(in.b);
             const SQObject &b = K(in.c);
             SQInteger r;
@@ -1483,9 +1491,9 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAt
             }
             break;
           }
-          case OP_EQK: R(in.a).setBool(sq_vm_equal(v, R(in.b), K(in.c))); break;
-          case OP_NEK: R(in.a).setBool(!sq_vm_equal(v, R(in.b), K(in.c))); break;
-          case OP_LT: case OP_LE: case OP_GT: case OP_GE: case OP_CMP3: {
+          CASE(OP_EQK): R(in.a).setBool(sq_vm_equal(v, R(in.b), K(in.c))); break;
+          CASE(OP_NEK): R(in.a).setBool(!sq_vm_equal(v, R(in.b), K(in.c))); break;
+          CASE(OP_LT): CASE(OP_LE): CASE(OP_GT): CASE(OP_GE): CASE(OP_CMP3): {
             const SQObjectPtr &a = R(in.b), &b = R(in.c);
             SQInteger r;
             if (a._type == OT_INTEGER && b._type == OT_INTEGER) {
@@ -1505,21 +1513,21 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAt
             }
             break;
           }
-          case OP_JMP: JUMP(in.x); break;
-          case OP_JZ:
+          CASE(OP_JMP): JUMP(in.x); break;
+          CASE(OP_JZ):
             if (sq_isfalse(R(in.a))) JUMP(in.x);
             break;
-          case OP_JNZ:
+          CASE(OP_JNZ):
             if (!sq_isfalse(R(in.a))) JUMP(in.x);
             break;
-          case OP_JEQ: case OP_JNE: {
+          CASE(OP_JEQ): CASE(OP_JNE): {
             const SQObject &a = R(in.a);
             const SQObject &b = (in.c & 2) ? (const SQObject &)K(in.b) : (const SQObject &)R(in.b);
             bool eq = sq_vm_equal(v, a, b);
             if ((in.op == OP_JEQ ? eq : !eq) == (bool)(in.c & 1)) JUMP(in.x);
             break;
           }
-          case OP_JLT: case OP_JLE: case OP_JGT: case OP_JGE: {
+          CASE(OP_JLT): CASE(OP_JLE): CASE(OP_JGT): CASE(OP_JGE): {
             const SQObject &a = R(in.a);
             const SQObject &b = (in.c & 2) ? (const SQObject &)K(in.b) : (const SQObject &)R(in.b);
             SQInteger r;
@@ -1543,7 +1551,7 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAt
             if (t == (bool)(in.c & 1)) JUMP(in.x);
             break;
           }
-          case OP_PREPCALL: case OP_PREPCALLK: {
+          CASE(OP_PREPCALL): CASE(OP_PREPCALLK): {
             const SQObject &key = in.op == OP_PREPCALLK ? (const SQObject &)K(in.x) : (const SQObject &)R(in.c);
             const SQObject *found = memberSlot(R(in.b), key);
             if (found && found->_type != OT_WEAKREF) {
@@ -1562,7 +1570,7 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAt
             R(in.a + 1) = self;
             break;
           }
-          case OP_TAILCALL: {
+          CASE(OP_TAILCALL): {
             const SQObjectPtr &fn = R(in.b);
             if (fn._type == OT_CLOSURE && !_closure(fn)->_function->_generator && !ci->generator && ci->ntraps == 0) {
               SAVEIP();
@@ -1588,7 +1596,7 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAt
           }
           // fall through: an ordinary call
           [[fallthrough]];
-          case OP_CALL: {
+          CASE(OP_CALL): {
             SQInteger func = ci->base + in.b;
             SQInteger target = ci->base + in.a;
             const SQObjectPtr &fn = R(in.b);
@@ -1633,7 +1641,7 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAt
             v->_stack[target] = res;
             break;
           }
-          case OP_RETURN:
+          CASE(OP_RETURN):
             if (v->_debugHookOn) {
               SAVEIP();
               callDebugHookAt(v, 'r');
@@ -1662,7 +1670,7 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAt
               break;
             }
             [[fallthrough]];
-          case OP_YIELD: {
+          CASE(OP_YIELD): {
             if (v->_debugHookOn && in.op == OP_YIELD) {  // leaves the frame like a return
               SAVEIP();
               callDebugHookAt(v, 'r');
@@ -1717,7 +1725,7 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAt
             v->_top = ci->base + ci->closure->_function->_stacksize;
             break;
           }
-          case OP_CLOSURE: {
+          CASE(OP_CLOSURE): {
             SQFunctionProto *f = _funcproto(ci->closure->_function->_functions[in.x]);
             SQClosure *c = SQClosure::create(v->_ss, f);
             SQObjectPtr co(OT_CLOSURE, c);
@@ -1731,15 +1739,15 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAt
             R(in.a) = co;
             break;
           }
-          case OP_NEWTABLE: R(in.a) = SQObjectPtr(OT_TABLE, SQTable::create(v->_ss, (SQUnsignedInteger)in.x)); break;
-          case OP_NEWARRAY: {
+          CASE(OP_NEWTABLE): R(in.a) = SQObjectPtr(OT_TABLE, SQTable::create(v->_ss, (SQUnsignedInteger)in.x)); break;
+          CASE(OP_NEWARRAY): {
             SQArray *a = SQArray::create(v->_ss, 0);
             R(in.a) = SQObjectPtr(OT_ARRAY, a);
             a->_values.reserve((SQUnsignedInteger)in.x);
             break;
           }
-          case OP_APPEND: _array(R(in.a))->append(R(in.b)); break;
-          case OP_NEWCLASS: {
+          CASE(OP_APPEND): _array(R(in.a))->append(R(in.b)); break;
+          CASE(OP_NEWCLASS): {
             SAVEIP();
             SQClass *base = nullptr;
             if (in.b != SQ_NOREG) {
@@ -1757,8 +1765,8 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAt
             R(in.a) = co;
             break;
           }
-          case OP_PREPFOREACH: R(in.a + 1).null(); break;
-          case OP_FOREACH: {
+          CASE(OP_PREPFOREACH): R(in.a + 1).null(); break;
+          CASE(OP_FOREACH): {
             const SQObjectPtr &c = R(in.a);
             if (c._type == OT_ARRAY) {  // fast path
               SQObjectPtr &it = R(in.a + 1);
@@ -1786,7 +1794,7 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAt
             R(in.a + 3) = val;
             break;
           }
-          case OP_RESUME: {
+          CASE(OP_RESUME): {
             SAVEIP();
             if (R(in.b)._type != OT_GENERATOR) sq_raisef(v, "trying to resume a '%s',only genenerator can be resumed", tname(R(in.b)));
             SQObjectPtr g = R(in.b), res;
@@ -1795,23 +1803,23 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAt
             R(in.a) = res;
             break;
           }
-          case OP_PUSHTRAP: {
+          CASE(OP_PUSHTRAP): {
             v->_traps.push_back(SQExceptionTrap{(SQInteger)v->_calls.size() - 1, ci->base + in.a, ip + in.x});
             ci->ntraps++;
             break;
           }
-          case OP_POPTRAP:
+          CASE(OP_POPTRAP):
             for (int32_t i = 0; i < in.x; i++) {
               v->_traps.pop_back();
               ci->ntraps--;
             }
             break;
-          case OP_THROW: {
+          CASE(OP_THROW): {
             SAVEIP();
             SQObjectPtr e = R(in.a);
             sq_raise(v, e);
           }
-          case OP_INSTANCEOF: {
+          CASE(OP_INSTANCEOF): {
             const SQObjectPtr &a = R(in.b), &b = R(in.c);
             if (b._type != OT_CLASS) {
               SAVEIP();
@@ -1820,7 +1828,7 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAt
             R(in.a).setBool(a._type == OT_INSTANCE && _instance(a)->instanceOf(_class(b)));
             break;
           }
-          case OP_TYPEOF: {
+          CASE(OP_TYPEOF): {
             SAVEIP();
             SQObjectPtr o = R(in.b), res;
             sq_vm_typeof(v, o, res);
@@ -1828,7 +1836,7 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAt
             R(in.a) = res;
             break;
           }
-          case OP_CLONE: {
+          CASE(OP_CLONE): {
             SAVEIP();
             SQObjectPtr o = R(in.b), res;
             sq_vm_clone(v, o, res);
@@ -1836,7 +1844,7 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAt
             R(in.a) = res;
             break;
           }
-          case OP_IN: {
+          CASE(OP_IN): {
             SAVEIP();
             SQObjectPtr key = R(in.b), o = R(in.c), tmp;
             bool found = sq_vm_get(v, o, key, tmp, false, false);
@@ -1844,8 +1852,8 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAt
             R(in.a).setBool(found);
             break;
           }
-          case OP_CLOSE: sq_vm_closeouters(v, ci->base + in.a); break;
-          case OP_LINE:
+          CASE(OP_CLOSE): sq_vm_closeouters(v, ci->base + in.a); break;
+          CASE(OP_LINE):
             if (v->_debugHookOn) {
               SAVEIP();
               callDebugHook(v, 'l', in.x);
