@@ -1642,7 +1642,7 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAt
             break;
           }
           CASE(OP_RETURN):
-            if (v->_debugHookOn) {
+            if (SQ_UNLIKELY(v->_debugHookOn)) {
               SAVEIP();
               callDebugHookAt(v, 'r');
               RELOAD();
