@@ -1,6 +1,8 @@
 // sqopcodes.h -- the register machine's instruction set.
 // R[n] is register n of the current frame (R[0] is 'this'), K[n] literal n of the function.
 // Jump offsets are relative to the instruction after the jump.
+// Loaded bytecode is checked against the operand table in sqfuncproto.cpp: a new or changed
+// opcode needs its row there (how it uses a, b, c and x, and whether it may run other code).
 #ifndef SQOPCODES_H
 #define SQOPCODES_H
 #include <stdint.h>
