@@ -625,6 +625,18 @@ static void arithSlow(SQVM *v, int op, const SQObject &a, const SQObject &b, SQO
   sq_raisef(v, "arith op %c on between '%s' and '%s'", opChars[op], tname(a), tname(b));
 }
 
+// '==' with two integers inline.
+static SQ_INLINE bool equalValues(SQVM *v, const SQObject &a, const SQObject &b) {
+  if (a._type == OT_INTEGER && b._type == OT_INTEGER) return a._unVal.nInteger == b._unVal.nInteger;
+  return sq_vm_equal(v, a, b);
+}
+
+// sq_vm_compare on copies of the operands (a _cmp metamethod may move the stack).
+static __attribute__((noinline)) SQInteger compareCopies(SQVM *v, const SQObject &a, const SQObject &b) {
+  SQObjectPtr aa = a, bb = b;
+  return sq_vm_compare(v, aa, bb);
+}
+
 // arithSlow on copies of the operands (a metamethod may move the stack), into stack[dest].
 static __attribute__((noinline)) void arithInto(SQVM *v, int op, const SQObject &a, const SQObject &b, SQInteger dest) {
   SQObjectPtr aa = a, bb = b, res;
@@ -1469,8 +1481,8 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAt
             R(in.a).setInteger(~a._unVal.nInteger);
             break;
           }
-          CASE(OP_EQ): R(in.a).setBool(sq_vm_equal(v, R(in.b), R(in.c))); break;
-          CASE(OP_NE): R(in.a).setBool(!sq_vm_equal(v, R(in.b), R(in.c))); break;
+          CASE(OP_EQ): R(in.a).setBool(equalValues(v, R(in.b), R(in.c))); break;
+          CASE(OP_NE): R(in.a).setBool(!equalValues(v, R(in.b), R(in.c))); break;
           CASE(OP_LTK): CASE(OP_LEK): CASE(OP_GTK): CASE(OP_GEK): {
             const SQObjectPtr &a = R(in.b);
             const SQObject &b = K(in.c);
@@ -1491,8 +1503,8 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAt
             }
             break;
           }
-          CASE(OP_EQK): R(in.a).setBool(sq_vm_equal(v, R(in.b), K(in.c))); break;
-          CASE(OP_NEK): R(in.a).setBool(!sq_vm_equal(v, R(in.b), K(in.c))); break;
+          CASE(OP_EQK): R(in.a).setBool(equalValues(v, R(in.b), K(in.c))); break;
+          CASE(OP_NEK): R(in.a).setBool(!equalValues(v, R(in.b), K(in.c))); break;
           CASE(OP_LT): CASE(OP_LE): CASE(OP_GT): CASE(OP_GE): CASE(OP_CMP3): {
             const SQObjectPtr &a = R(in.b), &b = R(in.c);
             SQInteger r;
@@ -1520,37 +1532,44 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAt
           CASE(OP_JNZ):
             if (!sq_isfalse(R(in.a))) JUMP(in.x);
             break;
-          CASE(OP_JEQ): CASE(OP_JNE): {
-            const SQObject &a = R(in.a);
-            const SQObject &b = (in.c & 2) ? (const SQObject &)K(in.b) : (const SQObject &)R(in.b);
-            bool eq = sq_vm_equal(v, a, b);
-            if ((in.op == OP_JEQ ? eq : !eq) == (bool)(in.c & 1)) JUMP(in.x);
-            break;
-          }
-          CASE(OP_JLT): CASE(OP_JLE): CASE(OP_JGT): CASE(OP_JGE): {
-            const SQObject &a = R(in.a);
-            const SQObject &b = (in.c & 2) ? (const SQObject &)K(in.b) : (const SQObject &)R(in.b);
-            SQInteger r;
-            if (a._type == OT_INTEGER && b._type == OT_INTEGER) {
-              r = a._unVal.nInteger < b._unVal.nInteger ? -1 : a._unVal.nInteger > b._unVal.nInteger ? 1 : 0;
-            } else if (a._type == OT_FLOAT && b._type == OT_FLOAT) {
-              r = a._unVal.fFloat < b._unVal.fFloat ? -1 : a._unVal.fFloat > b._unVal.fFloat ? 1 : 0;
-            } else {
-              SAVEIP();
-              SQObjectPtr aa = a, bb = b;
-              r = sq_vm_compare(v, aa, bb);
-              RELOAD();
-            }
-            bool t;
-            switch (in.op) {
-              case OP_JLT: t = r < 0; break;
-              case OP_JLE: t = r <= 0; break;
-              case OP_JGT: t = r > 0; break;
-              default: t = r >= 0; break;
-            }
-            if (t == (bool)(in.c & 1)) JUMP(in.x);
-            break;
-          }
+#define JEQUAL(OP, WANT)                                                             \
+  CASE(OP): {                                                                        \
+    const SQObject &a = R(in.a);                                                     \
+    const SQObject &b = (in.c & 2) ? (const SQObject &)K(in.b) : (const SQObject &)R(in.b); \
+    if ((equalValues(v, a, b) == WANT) == (bool)(in.c & 1)) JUMP(in.x);              \
+    break;                                                                           \
+  }
+          JEQUAL(OP_JEQ, true)
+          JEQUAL(OP_JNE, false)
+#undef JEQUAL
+// Compare-and-jump: integers compare inline; floats and the rest through the three-way
+// result (so NaN compares as equal, as sq_vm_compare has it).
+#define JCMP(OP, CMP)                                                                \
+  CASE(OP): {                                                                        \
+    const SQObject &a = R(in.a);                                                     \
+    const SQObject &b = (in.c & 2) ? (const SQObject &)K(in.b) : (const SQObject &)R(in.b); \
+    bool t;                                                                          \
+    if (SQ_LIKELY(a._type == OT_INTEGER && b._type == OT_INTEGER)) {                 \
+      t = a._unVal.nInteger CMP b._unVal.nInteger;                                   \
+    } else {                                                                         \
+      SQInteger r;                                                                   \
+      if (a._type == OT_FLOAT && b._type == OT_FLOAT) {                              \
+        r = a._unVal.fFloat < b._unVal.fFloat ? -1 : a._unVal.fFloat > b._unVal.fFloat ? 1 : 0; \
+      } else {                                                                       \
+        SAVEIP();                                                                    \
+        r = compareCopies(v, a, b);                                                  \
+        RELOAD();                                                                    \
+      }                                                                              \
+      t = r CMP 0;                                                                   \
+    }                                                                                \
+    if (t == (bool)(in.c & 1)) JUMP(in.x);                                           \
+    break;                                                                           \
+  }
+          JCMP(OP_JLT, <)
+          JCMP(OP_JLE, <=)
+          JCMP(OP_JGT, >)
+          JCMP(OP_JGE, >=)
+#undef JCMP
           CASE(OP_PREPCALL): CASE(OP_PREPCALLK): {
             const SQObject &key = in.op == OP_PREPCALLK ? (const SQObject &)K(in.x) : (const SQObject &)R(in.c);
             const SQObject *found = memberSlot(R(in.b), key);
