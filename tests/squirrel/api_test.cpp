@@ -97,9 +97,12 @@ TEST(SquirrelApi, HostExceptionUnwindsThroughScriptAndNestedCalls) {
 
 namespace {
 std::string g_lines;
-void lineHook(HSQUIRRELVM, SQInteger type, const SQChar *src, SQInteger line, const SQChar *func) {
+// The event's frame is the top of the call stack.
+void lineHook(HSQUIRRELVM v, SQInteger type, const SQChar *src, SQInteger line, const SQChar *func) {
   g_lines += std::string(1, (char)type) + std::to_string(line) + func + " ";
   if (strcmp(src, "test.nut") != 0) g_lines += std::string("wrong source ") + src;
+  SQStackInfos si;
+  if (SQ_FAILED(sq_stackinfos(v, 0, &si)) || strcmp(si.funcname, func) != 0 || si.line != line) g_lines += "wrong frame ";
 }
 
 struct HookCase {
@@ -165,6 +168,11 @@ TEST(SquirrelApi, ScriptDebugHookIsNotReentered) {
   sq_setnativedebughook(t.v, nullptr);
   ASSERT_TRUE(t.run("f()\nprint(log.len())"));
   EXPECT_EQ("1", t.out);  // only the return of the main that set it
+  // a hook that removes itself gets no further events
+  t.out.clear();
+  ASSERT_TRUE(t.run("log.clear(); setdebughook(function(e, s, l, f) { ::log.append(f); ::setdebughook(null) })"));
+  ASSERT_TRUE(t.run("f()\nprint(log.len())"));
+  EXPECT_EQ("1", t.out);
 }
 
 namespace {

@@ -280,8 +280,8 @@ class Compiler {
   SQInteger emit(uint8_t op, SQInteger a, SQInteger b, SQInteger c, SQInteger x) {
     SQInteger line = _lex._prevline;
     if (line != _fs->lastLine) {
+      _fs->f->_lines.push_back(SQLineInfo{line, pc()});  // OP_LINE belongs to its own line
       if (_ss->_debuginfo) _fs->f->_code.push_back(SQInstruction{OP_LINE, 0, 0, 0, (int32_t)line});
-      _fs->f->_lines.push_back(SQLineInfo{line, pc()});
       _fs->lastLine = line;
     }
     SQInstruction i{op, (uint8_t)a, (uint8_t)b, (uint8_t)c, (int32_t)x};
