@@ -124,6 +124,11 @@ static const Case cases[] = {
    "local g = gen(); local inc = resume g; function deep(k) { return k ? deep(k - 1) : resume g } "
    "inc(); print(deep(5)); inc(); print(resume g)",
    "12"},
+  {"generator_resumed_in_another_thread",
+   "function gen() { local n = 0; yield function() { return ++n }; yield n; yield n } "
+   "local g = gen(); local inc = resume g; inc(); local t = newthread(function(g) { return resume g }); "
+   "print(t.call(g)); inc(); print(resume g)",
+   "12"},
   {"generator_loop_locals_per_iteration",
    "local seen = [], fs = []; "
    "function gen() { for (local i = 0; i < 3; i++) { local j = i * 10; yield function() { return j++ }; seen.append(j) } } "
