@@ -1122,12 +1122,11 @@ static inline const SQObject *memberSlot(const SQObject &self, const SQObject &k
   L_##op
 #define SQ_OP_LABEL(n) &&L_OP_##n,
 #define R(i) (stk[i])
-#define K(i) (lits[i])
+#define K(i) (ci->literals[i])
 #define RELOAD()                                   \
   do {                                             \
     ci = &v->_calls.back();                        \
     stk = v->_stack + ci->base;                    \
-    lits = ci->literals;                           \
     ip = ci->ip;                                   \
   } while (0)
 #define SAVEIP() (ci->ip = ip)
@@ -1156,7 +1155,6 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAt
     try {
       SQCallInfo *ci;
       SQObjectPtr *stk;
-      SQObjectPtr *lits;
       const SQInstruction *ip;
       static void *const dispatch[OP_COUNT] = {SQ_OPCODES(SQ_OP_LABEL)};
       RELOAD();
@@ -1628,7 +1626,6 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAt
               if (callee) {
                 ci = callee;
                 stk = v->_stack + ci->base;
-                lits = ci->literals;
                 ip = ci->ip;
                 break;
               }
