@@ -26,13 +26,9 @@ void SQVM::growStack(SQInteger needed) {
 
 static thread_local SQObjectPtr g_nullslot;
 
-SQObjectPtr &SQVM::stackAt(SQInteger idx) {
-  SQInteger abs = idx >= 0 ? _stackbase + idx - 1 : _top + idx;
-  if (abs < _stackbase || abs >= _top) {
-    g_nullslot.null();
-    return g_nullslot;  // reads outside the frame give null
-  }
-  return _stack[abs];
+SQObjectPtr &SQVM::outsideFrame() {
+  g_nullslot.null();
+  return g_nullslot;
 }
 
 // ---- errors ----
@@ -767,12 +763,10 @@ static void callNative(SQVM *v, SQNativeClosure *nc, SQInteger func, SQInteger n
   if (nc->_env._type == OT_WEAKREF && _weakref(nc->_env)->_obj._type != OT_NULL)
     v->_stack[base] = _weakref(nc->_env)->_obj;
   SQSaved saved = save(v);
-  saved.top = func + 1 + nargs;  // the frame's values are the native's to drop
-  if (saved.top > v->_top) saved.top = v->_top;
   v->ensure((SQInteger)nc->_nouters + 8);
   v->_top = base + nargs;
   for (SQUnsignedInteger i = 0; i < nc->_nouters; i++) v->_stack[v->_top++] = nc->_outervalues[i];
-  SQCallInfo ci;
+  SQCallInfo &ci = v->_calls.push();
   ci.ip = nullptr;
   ci.base = base;
   ci.closure = nullptr;
@@ -782,7 +776,6 @@ static void callNative(SQVM *v, SQNativeClosure *nc, SQInteger func, SQInteger n
   ci.generator = nullptr;
   ci.root = false;
   ci.topAtCall = func;
-  v->_calls.push_back(ci);
   v->_stackbase = base;
   v->_nnativecalls++;
   SQInteger r;
@@ -799,7 +792,7 @@ static void callNative(SQVM *v, SQNativeClosure *nc, SQInteger func, SQInteger n
     while ((SQInteger)v->_calls.size() > saved.ncalls + 1) popFrame(v);
     v->_calls.pop_back();
   }
-  sq_vm_closeouters(v, base);
+  if (v->_openouters && v->_openouters->_idx >= base) sq_vm_closeouters(v, base);
   clearTo(v, base);
   v->_stackbase = saved.stackbase;
   v->_nnativecalls = saved.nnative;
@@ -1115,6 +1108,22 @@ static inline const SQObject *memberSlot(const SQObject &self, const SQObject &k
     return (n->val._unVal.nInteger & 3) == MEMBER_FIELD ? &i->_values[idx] : &i->_class->_methods[idx].val;
   }
   return nullptr;
+}
+
+// Slot of a string-keyed method: a member, or for strings and arrays (whose string keys go
+// straight to their default delegate) the delegate's entry.
+static inline const SQObject *methodSlot(SQVM *v, const SQObject &self, const SQObject &key) {
+  if (key._type != OT_STRING) return nullptr;
+  const SQObjectPtr *del;
+  switch (self._type) {
+    case OT_TABLE: case OT_INSTANCE: return memberSlot(self, key);
+    case OT_STRING: del = &v->_ss->_string_delegate; break;
+    case OT_ARRAY: del = &v->_ss->_array_delegate; break;
+    default: return nullptr;
+  }
+  if (del->_type != OT_TABLE) return nullptr;
+  SQTable::Node *n = _table(*del)->findString(_string(key));
+  return n ? &n->val : nullptr;
 }
 
 #define CASE(op) \
@@ -1570,7 +1579,7 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAt
 #undef JCMP
           CASE(OP_PREPCALL): CASE(OP_PREPCALLK): {
             const SQObject &key = in.op == OP_PREPCALLK ? (const SQObject &)K(in.x) : (const SQObject &)R(in.c);
-            const SQObject *found = memberSlot(R(in.b), key);
+            const SQObject *found = methodSlot(v, R(in.b), key);
             if (found && found->_type != OT_WEAKREF) {
               // 'this' first: it keeps the object owning *found alive when R(a) was the object
               if (in.a + 1 != in.b) R(in.a + 1) = R(in.b);

@@ -64,7 +64,13 @@ struct SQVM : SQRefCounted {
   }
   inline void pop() { _stack[--_top].null(); }
   inline void pop(SQInteger n) { while (n-- > 0) _stack[--_top].null(); }
-  SQObjectPtr &stackAt(SQInteger idx);  // API index: negative from top, positive from base
+  // API index: negative from top, positive from base; reads outside the frame give null.
+  SQObjectPtr &stackAt(SQInteger idx) {
+    SQInteger abs = idx >= 0 ? _stackbase + idx - 1 : _top + idx;
+    if (SQ_UNLIKELY(abs < _stackbase || abs >= _top)) return outsideFrame();
+    return _stack[abs];
+  }
+  SQObjectPtr &outsideFrame();
   SQObjectPtr &top() { return _stack[_top - 1]; }
   void refreshDebugHook() { _debugHookOn = !_inDebugHook && (_debughook._type != OT_NULL || _nativedebughook); }
 };
