@@ -27,6 +27,12 @@ static const Case cases[] = {
    "local i = 0, n = 0; do { i++; if (i % 2) continue; n++ } while (i < 6); print(i + \" \" + n)", "6 3"},
   {"for_continue_runs_increment",
    "local s = 0; for (local i = 0; i < 5; i++) { if (i == 2) continue; s += i } print(s)", "8"},
+  {"counted_loop_shapes",
+   "local s = \"\"; for (local i = 0; i < 3; i++) s += i; for (local f = 0.5; f < 2; f++) s += \" \" + f; "
+   "local n = 4; for (local i = 0; i < n; i++) { n--; s += \" \" + i } for (local i = 5; i < 5; i++) s += \"never\"; "
+   "for (local i = 0; i < 9; i++) { if (i == 1) i = 6; s += \" \" + i } print(s)",
+   "012 0.5 1.5 0 1 0 6 7 8"},
+  {"counted_loop_at_integer_limit", "local n = 0; for (local i = 2147483645; i < 2147483647; i++) n++; print(n)", "2"},
   {"for_without_condition", "local i = 0; for (;; i++) if (i == 3) break; print(i)", "3"},
   {"loop_condition_never_true", "local n = 0; while (n > 0) n++; for (local i = 9; i < 5; i++) n++; print(n)", "0"},
   {"loop_condition_short_circuit", "local i = 0; while (i < 10 && i != 5) i++; for (; i == 5 || i < 7; i++); print(i)", "7"},
@@ -220,6 +226,7 @@ static const ErrorCase errorCases[] = {
   {"assert", "assert(1 == 2)", "assertion failed"},
   {"array_index", "local a = [1]; a[5]", "the index '5' does not exist"},
   {"class_locked", "class C {} local c = C(); C.x <- 1", "trying to modify a class that has already been instantiated"},
+  {"counted_loop_bound_becomes_table", "local n = 3; for (local i = 0; i < n; i++) n = {}", "comparison between 'integer' and 'table'"},
   {"native_param_type", "local a = [].sort(1)", "parameter 1 has an invalid type 'integer' ; expected: 'valid type'"},
 };
 

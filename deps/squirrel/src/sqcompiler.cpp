@@ -1596,14 +1596,26 @@ class Compiler {
     SQInteger cont = pc();
     markTarget();
     if (l->captured) emit(OP_CLOSE, l->nlocals, 0, 0, 0);
-    pasteCode(inc);
-    if (jentry >= 0) {
-      patchHere(jentry);
-      pasteCondition(cond, bodyStart);
+    // `i++` and `i < n`: the test also runs at the entry, and each iteration ends in one FORLT
+    bool counted = jentry >= 0 && cond.code.size() == 1 && cond.code[0].op == OP_JLT && !inc.code.empty() &&
+                   inc.code.back().op == OP_INCL && inc.code.back().x == 1 && inc.code.back().a == cond.code[0].a;
+    if (counted) {
+      _fs->f->_code[jentry] = cond.code[0];  // leaves the loop at once when false
+      inc.code.back() = cond.code[0];
+      inc.code.back().op = OP_FORLT;
+      pasteCode(inc);
+      invertJumpTo(pc() - 1, bodyStart);
     } else {
-      jumpBack(bodyStart);
+      pasteCode(inc);
+      if (jentry >= 0) {
+        patchHere(jentry);
+        pasteCondition(cond, bodyStart);
+      } else {
+        jumpBack(bodyStart);
+      }
     }
     SQInteger brk = pc();
+    if (counted) patchTo(jentry, brk);
     bool captured = l->captured;  // a break skips the body's closing
     closeLoop(l, cont, brk);
     if (popLocals(nl) || captured) emit(OP_CLOSE, nl, 0, 0, 0);

@@ -61,6 +61,7 @@
   X(IN)         /* R[a] = R[b] in R[c] */ \
   X(CLOSE)      /* close outers of registers >= a */ \
   X(INCL)       /* R[a] += x (integer fast path, then generic add) */ \
+  X(FORLT)      /* R[a] += 1, then as JLT: the step and test of a counted for loop */ \
   X(LINE)       /* source line x starts (emitted with debug info only): calls the debug hook */
 
 enum SQOpcode : uint8_t {

@@ -1551,8 +1551,8 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAt
 #undef JEQUAL
 // Compare-and-jump: integers compare inline; floats and the rest through the three-way
 // result (so NaN compares as equal, as sq_vm_compare has it).
-#define JCMP(OP, CMP)                                                                \
-  CASE(OP): {                                                                        \
+#define JCMP_BODY(CMP)                                                               \
+  {                                                                                  \
     const SQObject &a = R(in.a);                                                     \
     const SQObject &b = (in.c & 2) ? (const SQObject &)K(in.b) : (const SQObject &)R(in.b); \
     bool t;                                                                          \
@@ -1572,10 +1572,25 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAt
     if (t == (bool)(in.c & 1)) JUMP(in.x);                                           \
     break;                                                                           \
   }
+#define JCMP(OP, CMP) CASE(OP): JCMP_BODY(CMP)
           JCMP(OP_JLT, <)
           JCMP(OP_JLE, <=)
           JCMP(OP_JGT, >)
           JCMP(OP_JGE, >=)
+          CASE(OP_FORLT): {
+            SQObjectPtr &a = R(in.a);
+            if (SQ_LIKELY(a._type == OT_INTEGER)) {
+              a._unVal.nInteger = (SQInteger)((SQUnsignedInteger)a._unVal.nInteger + 1u);
+            } else if (a._type == OT_FLOAT) {
+              a._unVal.fFloat += 1.0f;
+            } else {
+              SAVEIP();
+              arithInto(v, 0, a, SQObjectPtr((SQInteger)1), ci->base + in.a);
+              RELOAD();
+            }
+          }
+          JCMP_BODY(<)
+#undef JCMP_BODY
 #undef JCMP
           CASE(OP_PREPCALL): CASE(OP_PREPCALLK): {
             const SQObject &key = in.op == OP_PREPCALLK ? (const SQObject &)K(in.x) : (const SQObject &)R(in.c);
