@@ -18,6 +18,12 @@ static SQInteger handler(HSQUIRRELVM v) {
   return 0;
 }
 
+// Line, call and return events read the loaded function's line records and names.
+static void hook(HSQUIRRELVM, SQInteger, const SQChar *src, SQInteger, const SQChar *name) {
+  volatile size_t n = strlen(src) + strlen(name);
+  (void)n;
+}
+
 struct Input {
   const uint8_t *data;
   size_t size, pos;
@@ -36,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   sq_newclosure(v, handler, 0);
   sq_seterrorhandler(v);
   sq_notifyallexceptions(v, SQTrue);  // the handler also runs where caught errors are raised
+  sq_setnativedebughook(v, hook);
   v->_steps = 20000;
   Input in{data, size, 0};
   if (SQ_SUCCEEDED(sq_readclosure(v, readInput, &in))) {
