@@ -274,6 +274,7 @@ static const Case endlessLoops[] = {
   {"while_compare", "local i = 0; while (i < 1) {}", ""},
   {"for_without_condition", "for (;;) {}", ""},
   {"for_with_condition", "for (local i = 0; i >= 0; i += 0) {}", ""},
+  {"counted_for", "for (local i = 0; i < 1; i++) i--", ""},
   {"do_while", "local i = 1; do {} while (i > 0)", ""},
   {"while_continue", "local i = 0; while (i < 1) { continue }", ""},
 };
