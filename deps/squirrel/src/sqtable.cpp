@@ -47,9 +47,7 @@ inline SQTable::Node *SQTable::mainPosition(const SQObject &key) const {
   return &_nodes[sq_hashkey(key) & (_numnodes - 1)];
 }
 
-SQTable::Node *SQTable::find(const SQObject &key) const {
-  if (key._type == OT_STRING) return findString(key._unVal.pString);
-  if (key._type == OT_INTEGER) return findInt(key._unVal.nInteger);
+SQTable::Node *SQTable::findOther(const SQObject &key) const {
   if (key._type == OT_NULL) return nullptr;
   Node *n = mainPosition(key);
   do {

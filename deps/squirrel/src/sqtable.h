@@ -24,7 +24,12 @@ struct SQTable : SQDelegable {
   ~SQTable();
 
   // Node of a key, or null.
-  Node *find(const SQObject &key) const;
+  Node *find(const SQObject &key) const {
+    if (key._type == OT_STRING) return findString(key._unVal.pString);
+    if (key._type == OT_INTEGER) return findInt(key._unVal.nInteger);
+    return findOther(key);
+  }
+  Node *findOther(const SQObject &key) const;  // keys other than strings and integers
   Node *findString(const SQString *s) const {
     Node *n = &_nodes[s->_hash & (_numnodes - 1)];
     do {
