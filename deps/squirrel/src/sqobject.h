@@ -36,9 +36,16 @@ __attribute__((cold, noinline)) void sq_object_free(SQRefCounted *o);  // count 
 SQ_INLINE void sq_objaddref(const SQObject &o) {
   if (o._type & SQOBJECT_REF_COUNTED) o._unVal.pRefCounted->_uiRef++;
 }
-SQ_INLINE void sq_objrelease(const SQObject &o) {
-  if ((o._type & SQOBJECT_REF_COUNTED) && SQ_UNLIKELY(--o._unVal.pRefCounted->_uiRef == 0))
-    sq_object_free(o._unVal.pRefCounted);
+SQ_INLINE void sq_objrelease(SQObjectType t, SQObjectValue v) {
+  if ((t & SQOBJECT_REF_COUNTED) && SQ_UNLIKELY(--v.pRefCounted->_uiRef == 0)) sq_object_free(v.pRefCounted);
+}
+SQ_INLINE void sq_objrelease(const SQObject &o) { sq_objrelease(o._type, o._unVal); }
+
+// Values are copied field by field in hot paths: a whole-struct copy reads the 4-byte type and
+// its padding as one 8-byte load, which the store that just wrote the type cannot forward.
+SQ_INLINE void sq_objcopy(SQObject &dst, const SQObject &src) {
+  dst._type = src._type;
+  dst._unVal = src._unVal;
 }
 
 inline SQObject sq_mkobj(SQObjectType t, SQRefCounted *p) {
@@ -63,11 +70,12 @@ struct SQObjectPtr : SQObject {
   SQ_INLINE SQObjectPtr &operator=(const SQObjectPtr &o) { return assign(o); }
   SQ_INLINE SQObjectPtr &operator=(const SQObject &o) { return assign(o); }
   SQ_INLINE SQObjectPtr &assign(const SQObject &o) {
-    SQObject old = *this;
+    SQObjectType oldType = _type;
+    SQObjectValue oldVal = _unVal;
     _type = o._type;
     _unVal = o._unVal;
     sq_objaddref(*this);
-    sq_objrelease(old);
+    sq_objrelease(oldType, oldVal);
     return *this;
   }
   // Scalars overwrite a value without a count in place, with one store of the payload.
@@ -84,15 +92,17 @@ struct SQObjectPtr : SQObject {
       _unVal.raw = payload;
       return;
     }
-    SQObject old = *this;
+    SQObjectType oldType = _type;
+    SQObjectValue oldVal = _unVal;
     _type = t;
     _unVal.raw = payload;
-    sq_objrelease(old);
+    sq_objrelease(oldType, oldVal);
   }
   SQ_INLINE void null() {
-    SQObject old = *this;
+    SQObjectType oldType = _type;
+    SQObjectValue oldVal = _unVal;
     _type = OT_NULL; _unVal.raw = 0;
-    sq_objrelease(old);
+    sq_objrelease(oldType, oldVal);
   }
 };
 

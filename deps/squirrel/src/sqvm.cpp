@@ -1695,15 +1695,17 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAt
               val._type = OT_NULL;
               val._unVal.raw = 0;
               if (in.c) {
-                val = R(in.a);
+                sq_objcopy(val, R(in.a));
                 R(in.a)._type = OT_NULL;
                 R(in.a)._unVal.raw = 0;
               }
               v->_calls.pop_back();
               clearTo(v, base);
-              SQObject old = v->_stack[target];
-              static_cast<SQObject &>(v->_stack[target]) = val;
-              sq_objrelease(old);
+              SQObjectPtr &dest = v->_stack[target];
+              SQObjectType oldType = dest._type;
+              SQObjectValue oldVal = dest._unVal;
+              sq_objcopy(dest, val);
+              sq_objrelease(oldType, oldVal);
               RELOAD();  // the calling script frame
               v->_stackbase = ci->base;
               v->_top = top;
