@@ -1173,8 +1173,8 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAt
       }
       for (;;) {
         const SQInstruction in = *ip++;
-        // Threaded dispatch: every handler ends in its own indirect jump, which predicts better
-        // than one shared jump. Code holds only known opcodes (compiled, or checked on load).
+        // Dispatch through a table of handler addresses: no range check and no switch table.
+        // Code holds only known opcodes (compiled, or checked on load).
         goto *dispatch[in.op];
         switch (in.op) {
           CASE(OP_NOP): break;
