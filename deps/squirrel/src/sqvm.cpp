@@ -129,25 +129,25 @@ static SQOuter *findOuter(SQVM *v, SQInteger idx) {
   return o;
 }
 
+// Takes the innermost open outer off the list; it holds its own value from now on.
+static SQOuter *closeInnermost(SQVM *v) {
+  SQOuter *o = v->_openouters;
+  v->_openouters = o->_next;
+  o->_value = v->_stack[o->_idx];
+  o->_vm = nullptr;
+  o->_next = nullptr;
+  return o;
+}
+
 void sq_vm_closeouters(SQVM *v, SQInteger fromIdx) {
-  while (v->_openouters && v->_openouters->_idx >= fromIdx) {
-    SQOuter *o = v->_openouters;
-    v->_openouters = o->_next;
-    o->_value = v->_stack[o->_idx];
-    o->_vm = nullptr;
-    o->_next = nullptr;
-  }
+  while (v->_openouters && v->_openouters->_idx >= fromIdx) closeInnermost(v);
 }
 
 // A yielding generator takes its frame's open outers along: closures and the generator keep
 // sharing them while it is suspended.
 static void parkOuters(SQVM *v, SQGenerator *g, SQInteger base) {
   while (v->_openouters && v->_openouters->_idx >= base) {
-    SQOuter *o = v->_openouters;
-    v->_openouters = o->_next;
-    o->_value = v->_stack[o->_idx];
-    o->_vm = nullptr;
-    o->_next = nullptr;
+    SQOuter *o = closeInnermost(v);
     o->_idx -= base;
     g->_outers.push_back(sq_mkobj(OT_OUTER, o));
   }
