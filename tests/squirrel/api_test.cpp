@@ -570,6 +570,90 @@ TEST(SquirrelApi, ValuesAndSizes) {
   sq_settop(t.v, 0);
 }
 
+// A native that throws the table it was given, and one that answers with its own callee.
+static SQInteger throwObject(HSQUIRRELVM v) {
+  sq_push(v, 2);
+  return sq_throwobject(v);
+}
+static SQInteger callee(HSQUIRRELVM v) { return SQ_SUCCEEDED(sq_getcallee(v)) ? 1 : SQ_ERROR; }
+
+TEST(SquirrelApi, TypeNamesStringsClosuresAndErrorObjects) {
+  TestVM t;
+  EXPECT_EQ(SQUIRREL_VERSION_NUMBER, sq_getversion());
+  bind(t.v, "throwObject", throwObject);
+  bind(t.v, "callee", callee);
+  ASSERT_TRUE(t.run(
+      "class Named { function _typeof() { return \"Named\" } }\n"
+      "class Broken { function _typeof() { throw \"no type\" } }\n"
+      "named <- Named(); broken <- Broken();\n"
+      "function plain() {}\n"
+      "anonymous <- function() {}\n"
+      "try { throwObject({code = 7}) } catch (e) { print(e.code) }\n"
+      "print(callee() == callee)\n"));
+  EXPECT_EQ("7true", t.out);
+  struct { const char *global, *expect; } types[] = {{"named", "Named"}, {"plain", "function"}, {"anonymous", "function"}};
+  for (auto &c : types) {
+    sq_pushroottable(t.v);
+    sq_pushstring(t.v, c.global, -1);
+    sq_get(t.v, -2);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_typeof(t.v, -1))) << c.global;
+    const SQChar *name;
+    sq_getstring(t.v, -1, &name);
+    EXPECT_STREQ(c.expect, name);
+    sq_settop(t.v, 0);
+  }
+  sq_pushroottable(t.v);
+  sq_pushstring(t.v, "broken", -1);
+  sq_get(t.v, -2);
+  EXPECT_TRUE(SQ_FAILED(sq_typeof(t.v, -1)));
+  EXPECT_EQ(2, sq_gettop(t.v));
+  sq_settop(t.v, 0);
+
+  struct { const char *global; SQObjectType type; const char *name; } names[] = {
+      {"plain", OT_STRING, "plain"}, {"anonymous", OT_NULL, nullptr}, {"throwObject", OT_NULL, nullptr}};
+  for (auto &c : names) {
+    sq_pushroottable(t.v);
+    sq_pushstring(t.v, c.global, -1);
+    sq_get(t.v, -2);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_getclosurename(t.v, -1))) << c.global;
+    EXPECT_EQ(c.type, sq_gettype(t.v, -1)) << c.global;
+    const SQChar *name;
+    if (c.name) {
+      ASSERT_TRUE(SQ_SUCCEEDED(sq_getstring(t.v, -1, &name)));
+      EXPECT_STREQ(c.name, name);
+    }
+    sq_settop(t.v, 0);
+  }
+  sq_pushinteger(t.v, 1);
+  EXPECT_TRUE(SQ_FAILED(sq_getclosurename(t.v, -1)));
+  sq_settop(t.v, 0);
+
+  sq_pushstring(t.v, "a\0b", 3);
+  const SQChar *str;
+  SQInteger len = 0;
+  ASSERT_TRUE(SQ_SUCCEEDED(sq_getstringandsize(t.v, -1, &str, &len)));
+  EXPECT_EQ(3, len);
+  EXPECT_EQ(0, memcmp(str, "a\0b", 3));
+  sq_pushinteger(t.v, 5);
+  EXPECT_TRUE(SQ_FAILED(sq_getstringandsize(t.v, -1, &str, &len)));
+  sq_settop(t.v, 0);
+}
+
+TEST(SquirrelApi, RefCountCountsHostReferences) {
+  TestVM t;
+  sq_newtableex(t.v, 100);
+  HSQOBJECT o;
+  sq_getstackobj(t.v, -1, &o);
+  EXPECT_EQ(0u, sq_getrefcount(t.v, &o));
+  sq_addref(t.v, &o);
+  sq_addref(t.v, &o);
+  EXPECT_EQ(2u, sq_getrefcount(t.v, &o));
+  EXPECT_FALSE(sq_release(t.v, &o));
+  EXPECT_EQ(1u, sq_getrefcount(t.v, &o));
+  EXPECT_TRUE(sq_release(t.v, &o));
+  sq_settop(t.v, 0);
+}
+
 TEST(SquirrelApi, TablesThroughTheInterface) {
   TestVM t;
   sq_newtable(t.v);

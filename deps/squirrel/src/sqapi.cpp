@@ -35,6 +35,8 @@ HSQUIRRELVM sq_open(SQInteger initialstacksize) {
   return v;
 }
 
+SQInteger sq_getversion() { return SQUIRREL_VERSION_NUMBER; }
+
 HSQUIRRELVM sq_newthread(HSQUIRRELVM friendvm, SQInteger initialstacksize) {
   SQVM *v = sq_newvm(friendvm->_ss, initialstacksize);
   sq_gc_link(friendvm->_ss, v);
@@ -181,6 +183,9 @@ SQUserPointer sq_newuserdata(HSQUIRRELVM v, SQUnsignedInteger size) {
 }
 
 void sq_newtable(HSQUIRRELVM v) { v->push(SQObjectPtr(OT_TABLE, SQTable::create(v->_ss, 0))); }
+void sq_newtableex(HSQUIRRELVM v, SQInteger initialcapacity) {
+  v->push(SQObjectPtr(OT_TABLE, SQTable::create(v->_ss, initialcapacity > 0 ? (SQUnsignedInteger)initialcapacity : 0)));
+}
 
 void sq_newarray(HSQUIRRELVM v, SQInteger size) {
   v->push(SQObjectPtr(OT_ARRAY, SQArray::create(v->_ss, size < 0 ? 0 : size)));
@@ -284,6 +289,15 @@ void sq_pushnull(HSQUIRRELVM v) { v->push(SQObjectPtr()); }
 
 SQObjectType sq_gettype(HSQUIRRELVM v, SQInteger idx) { return v->stackAt(idx)._type; }
 
+SQRESULT sq_typeof(HSQUIRRELVM v, SQInteger idx) {
+  SQObjectPtr o = v->stackAt(idx), res;
+  API_TRY
+  sq_vm_typeof(v, o, res);
+  API_CATCH
+  v->push(res);
+  return SQ_OK;
+}
+
 SQInteger sq_getsize(HSQUIRRELVM v, SQInteger idx) {
   SQObjectPtr &o = v->stackAt(idx);
   switch (o._type) {
@@ -327,6 +341,14 @@ SQRESULT sq_getstring(HSQUIRRELVM v, SQInteger idx, const SQChar **c) {
   SQObjectPtr &o = v->stackAt(idx);
   if (o._type != OT_STRING) return fail(v, "wrong argument type");
   *c = _string(o)->_val;
+  return SQ_OK;
+}
+
+SQRESULT sq_getstringandsize(HSQUIRRELVM v, SQInteger idx, const SQChar **c, SQInteger *size) {
+  SQObjectPtr &o = v->stackAt(idx);
+  if (o._type != OT_STRING) return fail(v, "wrong argument type");
+  *c = _string(o)->_val;
+  *size = _string(o)->_len;
   return SQ_OK;
 }
 
@@ -463,6 +485,14 @@ SQRESULT sq_setnativeclosurename(HSQUIRRELVM v, SQInteger idx, const SQChar *nam
   SQObjectPtr &o = v->stackAt(idx);
   if (o._type != OT_NATIVECLOSURE) return fail(v, "the object is not a nativeclosure");
   _nativeclosure(o)->_name = SQObjectPtr(OT_STRING, sq_string(v->_ss, name));
+  return SQ_OK;
+}
+
+SQRESULT sq_getclosurename(HSQUIRRELVM v, SQInteger idx) {
+  SQObjectPtr &o = v->stackAt(idx);
+  if (o._type == OT_CLOSURE) v->push(_closure(o)->_function->_name);
+  else if (o._type == OT_NATIVECLOSURE) v->push(_nativeclosure(o)->_name);
+  else return fail(v, "the target is not a closure");
   return SQ_OK;
 }
 
@@ -927,6 +957,22 @@ SQRESULT sq_throwerror(HSQUIRRELVM v, const SQChar *err) {
   return SQ_ERROR;
 }
 
+SQRESULT sq_throwobject(HSQUIRRELVM v) {
+  v->_lasterror = v->stackAt(-1);
+  v->_errorReported = false;
+  v->pop();
+  return SQ_ERROR;
+}
+
+// The running closure: a script frame's own, or the native closure a native frame was called as.
+SQRESULT sq_getcallee(HSQUIRRELVM v) {
+  if (v->_calls.empty()) return fail(v, "no closure in the calls stack");
+  const SQCallInfo &ci = v->_calls.back();
+  if (ci.closure) v->push(sq_mkobj(OT_CLOSURE, ci.closure));
+  else v->push(v->_stack[ci.base - 1]);
+  return SQ_OK;
+}
+
 void sq_reseterror(HSQUIRRELVM v) { v->_lasterror.null(); }
 void sq_getlasterror(HSQUIRRELVM v) { v->push(v->_lasterror); }
 
@@ -959,6 +1005,13 @@ SQBool sq_release(HSQUIRRELVM v, HSQOBJECT *po) {
   po->_type = OT_NULL;
   po->_unVal.raw = 0;
   return SQTrue;
+}
+
+// Counts the references the host took with sq_addref.
+SQUnsignedInteger sq_getrefcount(HSQUIRRELVM v, HSQOBJECT *po) {
+  if (!(po->_type & SQOBJECT_REF_COUNTED) || v->_ss->_refs._type != OT_TABLE) return 0;
+  SQTable::Node *n = _table(v->_ss->_refs)->find(*po);
+  return n ? (SQUnsignedInteger)n->val._unVal.nInteger : 0;
 }
 
 void sq_resetobject(HSQOBJECT *po) {
