@@ -627,6 +627,17 @@ static SQ_INLINE bool equalValues(SQVM *v, const SQObject &a, const SQObject &b)
   return sq_vm_equal(v, a, b);
 }
 
+// The result of a value compare instruction from the three-way result r.
+static SQ_INLINE void setCompared(SQObjectPtr &dst, uint8_t op, SQInteger r) {
+  switch (op) {
+    case OP_LT: case OP_LTK: dst.setBool(r < 0); break;
+    case OP_LE: case OP_LEK: dst.setBool(r <= 0); break;
+    case OP_GT: case OP_GTK: dst.setBool(r > 0); break;
+    case OP_GE: case OP_GEK: dst.setBool(r >= 0); break;
+    default: dst.setInteger(r); break;  // OP_CMP3
+  }
+}
+
 // sq_vm_compare on copies of the operands (a _cmp metamethod may move the stack).
 static __attribute__((noinline)) SQInteger compareCopies(SQVM *v, const SQObject &a, const SQObject &b) {
   SQObjectPtr aa = a, bb = b;
@@ -1430,10 +1441,8 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAt
               break;
             }
             SAVEIP();
-            SQObjectPtr aa = a, bb(in.x), res;
-            arithSlow(v, 0, aa, bb, res);
+            arithInto(v, 0, a, SQObjectPtr((SQInteger)in.x), ci->base + in.a);
             RELOAD();
-            R(in.a) = res;
             break;
           }
           CASE(OP_BAND): CASE(OP_BOR): CASE(OP_BXOR): CASE(OP_SHL): CASE(OP_SHR): CASE(OP_USHR):
@@ -1490,48 +1499,27 @@ static void execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAt
           }
           CASE(OP_EQ): R(in.a).setBool(equalValues(v, R(in.b), R(in.c))); break;
           CASE(OP_NE): R(in.a).setBool(!equalValues(v, R(in.b), R(in.c))); break;
-          CASE(OP_LTK): CASE(OP_LEK): CASE(OP_GTK): CASE(OP_GEK): {
-            const SQObjectPtr &a = R(in.b);
-            const SQObject &b = K(in.c);
-            SQInteger r;
-            if (a._type == OT_INTEGER && b._type == OT_INTEGER) {
-              r = a._unVal.nInteger < b._unVal.nInteger ? -1 : a._unVal.nInteger > b._unVal.nInteger ? 1 : 0;
-            } else {
-              SAVEIP();
-              SQObjectPtr aa = a, bb = b;
-              r = sq_vm_compare(v, aa, bb);
-              RELOAD();
-            }
-            switch (in.op) {
-              case OP_LTK: R(in.a).setBool(r < 0); break;
-              case OP_LEK: R(in.a).setBool(r <= 0); break;
-              case OP_GTK: R(in.a).setBool(r > 0); break;
-              default: R(in.a).setBool(r >= 0); break;
-            }
-            break;
-          }
+// Value compares: integers inline, the rest through the three-way result.
+#define COMPARE(B)                                                                   \
+  {                                                                                  \
+    const SQObject &a = R(in.b);                                                     \
+    const SQObject &b = B;                                                           \
+    SQInteger r;                                                                     \
+    if (a._type == OT_INTEGER && b._type == OT_INTEGER) {                            \
+      r = a._unVal.nInteger < b._unVal.nInteger ? -1 : a._unVal.nInteger > b._unVal.nInteger ? 1 : 0; \
+    } else {                                                                         \
+      SAVEIP();                                                                      \
+      r = compareCopies(v, a, b);                                                    \
+      RELOAD();                                                                      \
+    }                                                                                \
+    setCompared(R(in.a), in.op, r);                                                  \
+    break;                                                                           \
+  }
+          CASE(OP_LTK): CASE(OP_LEK): CASE(OP_GTK): CASE(OP_GEK): COMPARE(K(in.c))
           CASE(OP_EQK): R(in.a).setBool(equalValues(v, R(in.b), K(in.c))); break;
           CASE(OP_NEK): R(in.a).setBool(!equalValues(v, R(in.b), K(in.c))); break;
-          CASE(OP_LT): CASE(OP_LE): CASE(OP_GT): CASE(OP_GE): CASE(OP_CMP3): {
-            const SQObjectPtr &a = R(in.b), &b = R(in.c);
-            SQInteger r;
-            if (a._type == OT_INTEGER && b._type == OT_INTEGER) {
-              r = a._unVal.nInteger < b._unVal.nInteger ? -1 : a._unVal.nInteger > b._unVal.nInteger ? 1 : 0;
-            } else {
-              SAVEIP();
-              SQObjectPtr aa = a, bb = b;
-              r = sq_vm_compare(v, aa, bb);
-              RELOAD();
-            }
-            switch (in.op) {
-              case OP_LT: R(in.a).setBool(r < 0); break;
-              case OP_LE: R(in.a).setBool(r <= 0); break;
-              case OP_GT: R(in.a).setBool(r > 0); break;
-              case OP_GE: R(in.a).setBool(r >= 0); break;
-              default: R(in.a).setInteger(r); break;
-            }
-            break;
-          }
+          CASE(OP_LT): CASE(OP_LE): CASE(OP_GT): CASE(OP_GE): CASE(OP_CMP3): COMPARE(R(in.c))
+#undef COMPARE
           CASE(OP_JMP): JUMP(in.x); break;
           CASE(OP_JZ):
             if (sq_isfalse(R(in.a))) JUMP(in.x);
