@@ -39,11 +39,31 @@ else()
   set(VELMORA_GMOCK GTest::gmock)
 endif()
 
-# velmora_test(name SOURCES a.cpp ... [LIBS lib ...] [NO_MAIN])
+# velmora_platform_sources(var file ...): the files of this tree's platform. A file for one
+# platform says so by its suffix: *_win32.* joins only the Windows tree, *_posix.* only the
+# native tree. Whole targets of one platform (the Direct3D layer, the DLLs, the programs)
+# are declared inside if(WIN32) instead.
+function(velmora_platform_sources var)
+  set(files ${ARGN})
+  if(WIN32)
+    list(FILTER files EXCLUDE REGEX "_posix\\.[a-z]+$")
+  else()
+    list(FILTER files EXCLUDE REGEX "_win32\\.[a-z]+$")
+  endif()
+  set(${var} ${files} PARENT_SCOPE)
+endfunction()
+
+# velmora_test(name SOURCES a.cpp ... [LIBS lib ...] [NO_MAIN] [WINE])
 # One GoogleTest executable, one ctest entry; under the Windows tree ctest runs it through Wine.
+# SOURCES are chosen by platform suffix. WINE: the test exists only in the Windows tree (it
+# needs Win32 or Direct3D) and carries the ctest label "wine" (ctest -L wine).
 function(velmora_test name)
-  cmake_parse_arguments(T "NO_MAIN" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
+  cmake_parse_arguments(T "NO_MAIN;WINE" "" "SOURCES;LIBS" ${ARGN})
+  if(T_WINE AND NOT WIN32)
+    return()
+  endif()
+  velmora_platform_sources(sources ${T_SOURCES})
+  add_executable(${name} ${sources})
   if(T_NO_MAIN)
     target_link_libraries(${name} PRIVATE ${T_LIBS} ${VELMORA_GMOCK})
     if(WIN32)
@@ -56,6 +76,9 @@ function(velmora_test name)
   endif()
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT ${VELMORA_TEST_TIMEOUT})
+  if(T_WINE)
+    set_tests_properties(${name} PROPERTIES LABELS wine)
+  endif()
 endfunction()
 
 # velmora_bench(name SOURCES ... [LIBS ...]): a Google Benchmark program, native tree only.
@@ -99,14 +122,3 @@ if(WIN32)
 else()
   set(VELMORA_HOST_TOOLS ${CMAKE_BINARY_DIR}/hosttools)
 endif()
-
-# Adds every subfolder of the current folder that has a CMakeLists.txt, in name order.
-function(velmora_add_subfolders)
-  file(GLOB entries LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
-  list(SORT entries)
-  foreach(e ${entries})
-    if(IS_DIRECTORY ${e} AND EXISTS ${e}/CMakeLists.txt)
-      add_subdirectory(${e})
-    endif()
-  endforeach()
-endfunction()

@@ -1,5 +1,5 @@
 // gui.cpp -- the launcher's GUI nodes, event routing, hit test, behaviours and screen.
-#include "gui.h"
+#include "launcher/gui.h"
 #include <string.h>
 #include <strings.h>
 

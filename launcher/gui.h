@@ -2,10 +2,10 @@
 // percent of the parent, events sent through the tree, behaviours, and the screen that lays
 // the tree out, draws it and turns queued input into hover, capture and button events.
 #pragma once
-#include "cont/dynArray.h"
-#include "misc/input.h"
-#include "misc/utils.h"
-#include "swrender.h"
+#include "libs/inc/cont/dynArray.h"
+#include "libs/inc/misc/input.h"
+#include "libs/inc/misc/utils.h"
+#include "launcher/swrender.h"
 
 class GuiNode;
 class GuiScreen;

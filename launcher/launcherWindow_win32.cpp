@@ -1,11 +1,11 @@
 // launcherWindow_win32.cpp -- the launcher's window procedure, message loop and painting, and
 // the platform's side of its commands.
-#include "launcherWindow.h"
-#include "settingsScreen.h"
-#include "misc/debug.h"
-#include "misc/input.h"
-#include "misc/paths.h"
-#include "misc/refTime.h"
+#include "launcher/launcherWindow.h"
+#include "launcher/settingsScreen.h"
+#include "libs/inc/misc/debug.h"
+#include "libs/inc/misc/input.h"
+#include "libs/inc/misc/paths.h"
+#include "libs/inc/misc/refTime.h"
 #include <shellapi.h>
 #include <stdio.h>
 #include <windowsx.h>

@@ -1,7 +1,7 @@
 // layout.cpp -- the box layout: each node's three rectangles from its lengths. Children sit in
 // their parent's content box by their own margins and offsets (no flow; they may overlap);
 // free space along an axis goes in equal shares to the auto margins and insets.
-#include "gui.h"
+#include "launcher/gui.h"
 
 static float unit_of(GuiScreen *screen) { return screen ? screen->unitSize() : 8.0f; }
 

@@ -1,11 +1,11 @@
 // prelude_win32.cpp -- the launcher's entry point: data folder, clock, window, UI, loop.
-#include "misc/rnd.h" // before <windows.h>, whose near macro it would meet
-#include "launcherWindow.h"
-#include "misc/debug.h"
-#include "misc/input.h"
-#include "misc/paths.h"
-#include "misc/refTime.h"
-#include "settingsScreen.h"
+#include "libs/inc/misc/rnd.h" // before <windows.h>, whose near macro it would meet
+#include "launcher/launcherWindow.h"
+#include "libs/inc/misc/debug.h"
+#include "libs/inc/misc/input.h"
+#include "libs/inc/misc/paths.h"
+#include "libs/inc/misc/refTime.h"
+#include "launcher/settingsScreen.h"
 
 static const int CLIENT_W = 640, CLIENT_H = 480;
 static const DWORD WINDOW_STYLE = 0x03CF0000; // overlapped window, maximised, clip children

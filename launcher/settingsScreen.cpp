@@ -1,8 +1,8 @@
 // settingsScreen.cpp -- the launcher's settings screen: 40 by 30 units centred in the window,
 // six option rows, three buttons; commands edit the settings, save them and start the game.
-#include "settingsScreen.h"
-#include "misc/config.h"
-#include "misc/debug.h"
+#include "launcher/settingsScreen.h"
+#include "libs/inc/misc/config.h"
+#include "libs/inc/misc/debug.h"
 #include <stdlib.h>
 
 bool opt_fullscreen = false, opt_antialiasing = false, opt_vsync = true, opt_object_shadows = true;

@@ -1,7 +1,7 @@
 // settingsScreen.h -- the launcher's one screen: the settings it edits, the node tree that shows
 // them, the commands of its buttons and option boxes, start-up and shutdown of its UI.
 #pragma once
-#include "gui.h"
+#include "launcher/gui.h"
 
 // The settings as shown; read from and written to the registry values the game reads.
 extern bool opt_fullscreen, opt_antialiasing, opt_vsync, opt_object_shadows;

@@ -1,7 +1,7 @@
 // swrender.cpp -- the software GUI renderer: integer blending into the launcher's pixel buffer.
-#include "swrender.h"
-#include "misc/debug.h"
-#include "misc/tga.h"
+#include "launcher/swrender.h"
+#include "libs/inc/misc/debug.h"
+#include "libs/inc/misc/tga.h"
 #include <math.h>
 #include <string.h>
 

@@ -1,8 +1,8 @@
 // swrender.h -- the launcher's software GUI renderer: blended rectangles and bitmap text in a
 // 32-bit pixel buffer (0xAARRGGBB, rows top to bottom).
 #pragma once
-#include "cont/dynArray.h"
-#include "misc/fontGrid.h"
+#include "libs/inc/cont/dynArray.h"
+#include "libs/inc/misc/fontGrid.h"
 #include <stdint.h>
 
 // What the GUI library draws through. Coordinates are pixels; colours 0xAARRGGBB.

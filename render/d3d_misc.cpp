@@ -3,12 +3,12 @@
 //
 // Texture slots are never moved: a slot pointer stays valid across resets, while the device
 // texture of a default-pool slot is released and recreated around each reset.
-#include "d3d_misc.h"
-#include "d3d_render.h"
-#include "ddsFormat.h"
-#include "cont/dynArray.h"
-#include "misc/debug.h"
-#include "misc/paths.h"
+#include "render/d3d_misc.h"
+#include "render/d3d_render.h"
+#include "render/ddsFormat.h"
+#include "libs/inc/cont/dynArray.h"
+#include "libs/inc/misc/debug.h"
+#include "libs/inc/misc/paths.h"
 #include <string.h>
 
 static Texture textures[MAX_TEXTURES];

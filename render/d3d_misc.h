@@ -2,7 +2,7 @@
 // vertex declarations, instancing and GPU queries.
 #pragma once
 #include <d3d9.h>
-#include "vsdElement.h"
+#include "render/vsdElement.h"
 
 static const int MAX_TEXTURES = 1000;
 

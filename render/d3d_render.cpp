@@ -4,12 +4,12 @@
 // A reset releases everything in the default pool (dynamic buffers, default-pool textures,
 // queries, the depth surface) and recreates it afterwards; until every step of that has
 // succeeded the reset counts as incomplete and the next check_d3d_device runs it again.
-#include "d3d_render.h"
-#include "d3d_misc.h"
-#include "d3d_shaders.h"
-#include "d3d_vbuf.h"
-#include "renderHooks.h"
-#include "misc/debug.h"
+#include "render/d3d_render.h"
+#include "render/d3d_misc.h"
+#include "render/d3d_shaders.h"
+#include "render/d3d_vbuf.h"
+#include "render/renderHooks.h"
+#include "libs/inc/misc/debug.h"
 
 IDirect3D9 *d3d_object;
 IDirect3DDevice9 *d3d;

@@ -2,7 +2,7 @@
 // calls and clears, render targets, viewport and matrices, render states, front-buffer grab.
 #pragma once
 #include <d3d9.h>
-#include "misc/math3d.h"
+#include "libs/inc/misc/math3d.h"
 
 struct Texture;
 

@@ -3,14 +3,14 @@
 //
 // An entry is free exactly when its vertex shader is null (and during its own recompile). Its
 // dependency list is what its last compile or cache load read, in reading order.
-#include "d3d_shaders.h"
-#include "d3d_render.h"
-#include "ddsFormat.h"
-#include "renderHooks.h"
-#include "shaderCacheFile.h"
-#include "misc/debug.h"
-#include "misc/fileStream.h"
-#include "misc/paths.h"
+#include "render/d3d_shaders.h"
+#include "render/d3d_render.h"
+#include "render/ddsFormat.h"
+#include "render/renderHooks.h"
+#include "render/shaderCacheFile.h"
+#include "libs/inc/misc/debug.h"
+#include "libs/inc/misc/fileStream.h"
+#include "libs/inc/misc/paths.h"
 #include <d3dcompiler.h>
 #include <stdio.h>
 #include <string.h>

@@ -3,7 +3,7 @@
 #pragma once
 #include <d3d9.h>
 #include <stdint.h>
-#include "cont/dynArray.h"
+#include "libs/inc/cont/dynArray.h"
 
 struct ShaderDependency
 {

@@ -2,9 +2,9 @@
 //
 // Static buffers live in the managed pool and survive resets; dynamic ones live in the default
 // pool, lose their buffer before a reset and get a new, empty one of the same size after it.
-#include "d3d_vbuf.h"
-#include "d3d_render.h"
-#include "misc/debug.h"
+#include "render/d3d_vbuf.h"
+#include "render/d3d_render.h"
+#include "libs/inc/misc/debug.h"
 #include <limits.h>
 
 static VertexBuffer vbs[MAX_BUFFERS];

@@ -1,5 +1,5 @@
 // ddsFormat.cpp -- DDS header checks, pixel-format matching and the level walk.
-#include "ddsFormat.h"
+#include "render/ddsFormat.h"
 #include <stdio.h>
 #include <string.h>
 

@@ -5,7 +5,7 @@
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
-#include "cont/dynArray.h"
+#include "libs/inc/cont/dynArray.h"
 
 // Direct3D format values of the five accepted pixel formats.
 enum : uint32_t

@@ -1,9 +1,9 @@
 // mesh.cpp -- mesh files into static vertex and index buffers, and the mesh cache by full path.
-#include "mesh.h"
-#include "d3d_vbuf.h"
-#include "meshFormat.h"
-#include "misc/debug.h"
-#include "misc/paths.h"
+#include "render/mesh.h"
+#include "render/d3d_vbuf.h"
+#include "render/meshFormat.h"
+#include "libs/inc/misc/debug.h"
+#include "libs/inc/misc/paths.h"
 #include <string.h>
 
 static DynArray<Mesh *> mesh_cache;

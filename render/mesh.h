@@ -1,7 +1,7 @@
 // mesh.h -- meshes loaded from mesh files into static buffers, shared by full path.
 #pragma once
-#include "cont/dynArray.h"
-#include "vsdElement.h"
+#include "libs/inc/cont/dynArray.h"
+#include "render/vsdElement.h"
 
 struct VertexBuffer;
 struct IndexBuffer;

@@ -1,5 +1,5 @@
 // meshFormat.cpp -- the mesh file reader: version, block, and every field checked against it.
-#include "meshFormat.h"
+#include "render/meshFormat.h"
 #include <string.h>
 
 namespace

@@ -5,9 +5,9 @@
 // the block. Any other file is an InputStream::Exception with the file position.
 #pragma once
 #include <stdint.h>
-#include "cont/dynArray.h"
-#include "misc/fileStream.h"
-#include "vsdElement.h"
+#include "libs/inc/cont/dynArray.h"
+#include "libs/inc/misc/fileStream.h"
+#include "render/vsdElement.h"
 
 static const uint32_t MESH_FILE_VERSION = 0x12040900;
 static const int MESH_TEXTURE_NAME_LEN = 64; // with the NUL

@@ -1,5 +1,5 @@
 // renderHooks.cpp -- the no-op defaults of the renderer's outside calls.
-#include "renderHooks.h"
+#include "render/renderHooks.h"
 
 static void no_frame(float) {}
 static void nothing() {}

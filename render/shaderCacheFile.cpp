@@ -1,5 +1,5 @@
 // shaderCacheFile.cpp -- cache file names, and reading and writing the cache bytes.
-#include "shaderCacheFile.h"
+#include "render/shaderCacheFile.h"
 #include <string.h>
 
 int define_list_size(const char *defines)

@@ -8,7 +8,7 @@
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
-#include "cont/dynArray.h"
+#include "libs/inc/cont/dynArray.h"
 
 static const uint32_t SHADER_CACHE_MAGIC = 0x20100715;
 static const int SHADER_NAME_LEN = 260; // a dependency name with its NUL

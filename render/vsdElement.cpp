@@ -1,7 +1,7 @@
 // vsdElement.cpp -- conversion of the compact vertex elements to Direct3D's.
-#include "vsdElement.h"
+#include "render/vsdElement.h"
 #include <string.h>
-#include "misc/debug.h"
+#include "libs/inc/misc/debug.h"
 
 namespace
 {

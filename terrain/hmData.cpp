@@ -1,6 +1,6 @@
 // hmData.cpp -- the world's arrays (static storage for the program's life) and their reset.
-#include "hmData.h"
-#include "hmHooks.h"
+#include "terrain/hmData.h"
+#include "terrain/hmHooks.h"
 #include <string.h>
 
 namespace HeightmapData

@@ -4,13 +4,13 @@
 // A drop's whole state stays in locals; per step only the four corners of a deposit or the
 // sixteen points of an erosion are written, and the corners of the next cell are the ones
 // already read for its height.
-#include "hmErosion.h"
-#include "hmHooks.h"
-#include "hmUtil.h"
-#include "misc/debug.h"
-#include "misc/math3d.h"
-#include "misc/refTime.h"
-#include "misc/rnd.h"
+#include "terrain/hmErosion.h"
+#include "terrain/hmHooks.h"
+#include "terrain/hmUtil.h"
+#include "libs/inc/misc/debug.h"
+#include "libs/inc/misc/math3d.h"
+#include "libs/inc/misc/refTime.h"
+#include "libs/inc/misc/rnd.h"
 #include <inttypes.h>
 #include <math.h>
 

@@ -1,7 +1,7 @@
 // hmErosion.h -- hydraulic erosion by simulated raindrops that carry sediment and colour.
 #pragma once
-#include "hmData.h"
-#include "cont/dynArray.h"
+#include "terrain/hmData.h"
+#include "libs/inc/cont/dynArray.h"
 
 namespace HeightmapData
 {

@@ -1,11 +1,11 @@
 // hmGen.cpp -- the world generators that shape the height field and colour the land.
-#include "hmGen.h"
-#include "hmHooks.h"
-#include "hmUtil.h"
-#include "noise.h"
-#include "cont/tempData.h"
-#include "misc/debug.h"
-#include "misc/rnd.h"
+#include "terrain/hmGen.h"
+#include "terrain/hmHooks.h"
+#include "terrain/hmUtil.h"
+#include "terrain/noise.h"
+#include "libs/inc/cont/tempData.h"
+#include "libs/inc/misc/debug.h"
+#include "libs/inc/misc/rnd.h"
 #include <float.h>
 #include <math.h>
 

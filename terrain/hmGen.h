@@ -5,9 +5,9 @@
 // number of draws per call, and the noise tables. Generators that reject their arguments return
 // the reason (and change nothing, drawing nothing); the others and a successful call return null.
 #pragma once
-#include "hmData.h"
-#include "misc/math3d.h"
-#include "misc/ramp.h"
+#include "terrain/hmData.h"
+#include "libs/inc/misc/math3d.h"
+#include "libs/inc/misc/ramp.h"
 
 namespace HeightmapData
 {

@@ -1,5 +1,5 @@
 // hmHooks.cpp -- the no-op defaults of the terrain's outgoing calls.
-#include "hmHooks.h"
+#include "terrain/hmHooks.h"
 
 namespace
 {

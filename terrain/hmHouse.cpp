@@ -1,6 +1,6 @@
 // hmHouse.cpp -- house placement: stamped platforms, house marks and building tiles on the surface.
-#include "hmGen.h"
-#include "hmMarks.h"
+#include "terrain/hmGen.h"
+#include "terrain/hmMarks.h"
 
 namespace HeightmapData
 {

@@ -1,8 +1,8 @@
 // hmMarks.cpp -- the mark byte of the surface cells and the map-grid walk.
-#include "hmMarks.h"
-#include "hmData.h"
-#include "hmUtil.h"
-#include "misc/rnd.h"
+#include "terrain/hmMarks.h"
+#include "terrain/hmData.h"
+#include "terrain/hmUtil.h"
+#include "libs/inc/misc/rnd.h"
 
 using namespace HeightmapData;
 

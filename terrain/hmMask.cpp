@@ -1,9 +1,9 @@
 // hmMask.cpp -- height masks: builders, reads, and the whole-map recolouring of the world script.
-#include "hmMask.h"
-#include "hmGen.h"
-#include "hmUtil.h"
-#include "noise.h"
-#include "dlmalloc.h"
+#include "terrain/hmMask.h"
+#include "terrain/hmGen.h"
+#include "terrain/hmUtil.h"
+#include "terrain/noise.h"
+#include <dlmalloc.h>
 #include <string.h>
 #include <algorithm>
 

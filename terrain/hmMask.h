@@ -4,8 +4,8 @@
 // owned by the script instance that made it. Every builder overwrites all 65536 values, and
 // builders that refuse their arguments return why before they write or draw anything.
 #pragma once
-#include "hmData.h"
-#include "misc/ramp.h"
+#include "terrain/hmData.h"
+#include "libs/inc/misc/ramp.h"
 
 struct HmapMask
 {

@@ -3,10 +3,10 @@
 // Step rule for a height h and its target t, d = t - h: with k = min(0.2 dt, 1), h moves by
 // sign(d) * min(|d| k + dt, |d|): a fifth of the gap per second plus a unit per second, never
 // past the target. Four cells of a row go at once as one vector.
-#include "hmData.h"
-#include "hmHooks.h"
-#include "misc/math3d.h"
-#include "misc/rnd.h"
+#include "terrain/hmData.h"
+#include "terrain/hmHooks.h"
+#include "libs/inc/misc/math3d.h"
+#include "libs/inc/misc/rnd.h"
 #include <emmintrin.h>
 #include <math.h>
 #include <stdlib.h>

@@ -3,8 +3,8 @@
 #include <math.h>
 #include <stdint.h>
 #include <initializer_list>
-#include "hmData.h"
-#include "misc/math3d.h"
+#include "terrain/hmData.h"
+#include "libs/inc/misc/math3d.h"
 
 namespace HeightmapData
 {

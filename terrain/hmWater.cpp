@@ -10,8 +10,8 @@
 // before the step, the new velocities and foam, and each cell's outflow to each side. The depth
 // pass then gathers instead of scattering: a cell's new depth is its old one, minus what it
 // sends, plus what its four neighbours send toward it.
-#include "hmData.h"
-#include "misc/math3d.h"
+#include "terrain/hmData.h"
+#include "libs/inc/misc/math3d.h"
 #include <emmintrin.h>
 
 namespace HeightmapData

@@ -1,7 +1,7 @@
 // noise.cpp -- the noise library: tables, 1-D gradient and 4-D simplex noise, tiling and Voronoi noise.
-#include "noise.h"
-#include "hmUtil.h"
-#include "misc/rnd.h"
+#include "terrain/noise.h"
+#include "terrain/hmUtil.h"
+#include "libs/inc/misc/rnd.h"
 #include <math.h>
 #include <string.h>
 #include <float.h>

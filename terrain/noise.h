@@ -3,8 +3,8 @@
 // Every function here only reads the two tables; reseed_noise rebuilds them from game_rnd_seed,
 // so a world script that seeds and reseeds gets the same noise on every run.
 #pragma once
-#include "misc/math3d.h"
-#include "misc/ramp.h"
+#include "libs/inc/misc/math3d.h"
+#include "libs/inc/misc/ramp.h"
 
 // Entries 0..255 are a permutation of 0..255 and 256..511 repeat them, so that
 // noise_perm[a + noise_perm[b]] is valid for any two bytes a and b.

@@ -1,12 +1,12 @@
 // worldScript.cpp -- the world script machine's life, world generation around the script, world events.
-#include "worldScript.h"
-#include "hmData.h"
-#include "hmHooks.h"
-#include "squirrel/sqScriptLib.h"
-#include "squirrel/sqVMReload.h"
-#include "misc/debug.h"
-#include "misc/refTime.h"
-#include "misc/rnd.h"
+#include "terrain/worldScript.h"
+#include "terrain/hmData.h"
+#include "terrain/hmHooks.h"
+#include "libs/inc/squirrel/sqScriptLib.h"
+#include "libs/inc/squirrel/sqVMReload.h"
+#include "libs/inc/misc/debug.h"
+#include "libs/inc/misc/refTime.h"
+#include "libs/inc/misc/rnd.h"
 #include <inttypes.h>
 #include <stdio.h>
 #include <string.h>

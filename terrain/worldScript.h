@@ -4,7 +4,7 @@
 // ("Error in world gen script:" for generation, loading and binding, "Error in world script:"
 // for events and queries) and the game goes on; only failing to create the machine is fatal.
 #pragma once
-#include "squirrel/sqbind.h"
+#include "libs/inc/squirrel/sqbind.h"
 
 // The world script's calls into the game-logic library; no-ops until the host binds the library.
 struct WorldScriptHooks

@@ -3,15 +3,15 @@
 // Most functions are the terrain operations bound one to one; an operation that refuses its
 // arguments returns why, and that text becomes the script error. The functions that take
 // script functions or arrays are written against the machine here.
-#include "worldScript.h"
-#include "hmErosion.h"
-#include "hmGen.h"
-#include "hmHooks.h"
-#include "hmMarks.h"
-#include "hmMask.h"
-#include "noise.h"
-#include "squirrel/sqScriptLib.h"
-#include "dlmalloc.h"
+#include "terrain/worldScript.h"
+#include "terrain/hmErosion.h"
+#include "terrain/hmGen.h"
+#include "terrain/hmHooks.h"
+#include "terrain/hmMarks.h"
+#include "terrain/hmMask.h"
+#include "terrain/noise.h"
+#include "libs/inc/squirrel/sqScriptLib.h"
+#include <dlmalloc.h>
 #include <memory>
 
 using namespace HeightmapData;

@@ -1,5 +1,5 @@
 // dynArray_bench.cpp -- appends and unordered removal: DynArray against std::vector.
-#include "cont/dynArray.h"
+#include "libs/inc/cont/dynArray.h"
 #include <benchmark/benchmark.h>
 #include <vector>
 

@@ -1,8 +1,8 @@
 // bench_sm3.cpp -- how fast the interpreter runs one pixel and the disassembler lists a shader.
 #include <benchmark/benchmark.h>
 
-#include "disassemble.h"
-#include "sm3_interp.h"
+#include "deps/d3dcompiler/src/disassemble.h"
+#include "tests/deps/d3dcompiler/sm3_interp.h"
 
 using namespace sm3;
 

@@ -1,5 +1,5 @@
 // bench_hlslc.cpp -- compile time per representative shader and for the whole set (both stages each)
-#include "corpus.h"
+#include "tests/deps/d3dcompiler/corpus.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // bench_launcher.cpp -- the software renderer and the launcher's screen: the cost of a frame.
-#include "misc/config.h"
-#include "settingsScreen.h"
+#include "libs/inc/misc/config.h"
+#include "launcher/settingsScreen.h"
 #include <benchmark/benchmark.h>
 #include <vector>
 

@@ -1,11 +1,11 @@
 // render_bench.cpp -- the renderer's loaders on large inputs: the mesh block checked field by field,
 // the DDS header and level walk, the shader cache reader, vertex-element conversion.
-#include "ddsFormat.h"
-#include "ddsWrite.h"
-#include "meshFormat.h"
-#include "meshWrite.h"
-#include "shaderCacheFile.h"
-#include "vsdElement.h"
+#include "render/ddsFormat.h"
+#include "tools/ddswriter/ddsWrite.h"
+#include "render/meshFormat.h"
+#include "tools/meshwriter/meshWrite.h"
+#include "render/shaderCacheFile.h"
+#include "render/vsdElement.h"
 #include <benchmark/benchmark.h>
 #include <string.h>
 

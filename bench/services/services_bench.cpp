@@ -1,7 +1,7 @@
 // services_bench.cpp -- one update's worth of input through the queue, and make_full_path.
 #include <benchmark/benchmark.h>
-#include "misc/input.h"
-#include "misc/paths.h"
+#include "libs/inc/misc/input.h"
+#include "libs/inc/misc/paths.h"
 #include <string.h>
 
 // A burst of mouse moves and key strokes pushed, read back and cleared, as each update does.

@@ -1,8 +1,8 @@
 // bench_sqbind.cpp -- costs of crossing between engine and scripts: per native call from a script,
 // per SqFunc call into a script, per vec4f operation (one heap block and instance per result).
 #include <benchmark/benchmark.h>
-#include "squirrel/sqScriptLib.h"
-#include "squirrel/sqbind.h"
+#include "libs/inc/squirrel/sqScriptLib.h"
+#include "libs/inc/squirrel/sqbind.h"
 
 namespace
 {

@@ -1,10 +1,10 @@
 // terrain_bench.cpp -- the water step and the morph (every update and frame), fast noise and erosion.
-#include "hmData.h"
-#include "hmErosion.h"
-#include "hmGen.h"
-#include "noise.h"
-#include "misc/refTime.h"
-#include "misc/rnd.h"
+#include "terrain/hmData.h"
+#include "terrain/hmErosion.h"
+#include "terrain/hmGen.h"
+#include "terrain/noise.h"
+#include "libs/inc/misc/refTime.h"
+#include "libs/inc/misc/rnd.h"
 #include <benchmark/benchmark.h>
 #include <math.h>
 

@@ -1,6 +1,6 @@
 // fakes.cpp -- the launcher tests' window system, registry and started programs.
-#include "fakes.h"
-#include "settingsScreen.h"
+#include "tests/launcher/fakes.h"
+#include "launcher/settingsScreen.h"
 #include <stdio.h>
 
 FakeInputSystem fake_input;

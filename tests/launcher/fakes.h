@@ -1,9 +1,9 @@
 // fakes.h -- what the launcher's native tests put in place of the window system, the registry
 // and the programs the commands start.
 #pragma once
-#include "gui.h"
-#include "misc/config.h"
-#include "misc/input.h"
+#include "launcher/gui.h"
+#include "libs/inc/misc/config.h"
+#include "libs/inc/misc/input.h"
 #include <string>
 #include <vector>
 

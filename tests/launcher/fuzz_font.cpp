@@ -1,7 +1,7 @@
 // fuzz_font.cpp -- fuzz target: a font grid of arbitrary pixels, then text of arbitrary bytes
 // measured and drawn anywhere in and around a small target (extents, advances, clipping).
-#include "misc/config.h"
-#include "settingsScreen.h"
+#include "libs/inc/misc/config.h"
+#include "launcher/settingsScreen.h"
 #include <stdint.h>
 #include <string.h>
 #include <vector>

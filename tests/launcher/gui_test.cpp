@@ -1,6 +1,6 @@
 // gui_test.cpp -- the GUI library: tree order, event routing, hit tests, button faces and
 // commands through the real input queue, and what a screen draws.
-#include "fakes.h"
+#include "tests/launcher/fakes.h"
 #include <gtest/gtest.h>
 #include <string>
 

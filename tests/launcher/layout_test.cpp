@@ -1,7 +1,7 @@
 // layout_test.cpp -- the box layout: lengths, distribution of free space, measuring, scaling,
 // and the launcher's own 640 by 480 screen.
-#include "fakes.h"
-#include "settingsScreen.h"
+#include "tests/launcher/fakes.h"
+#include "launcher/settingsScreen.h"
 #include <gtest/gtest.h>
 
 namespace

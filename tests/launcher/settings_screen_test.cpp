@@ -1,9 +1,9 @@
 // settings_screen_test.cpp -- the launcher's screen: shown settings, option boxes, row hiding,
 // the commands and what they save and start, start-up from "font.tga" and shutdown.
-#include "fakes.h"
-#include "misc/paths.h"
-#include "misc/tga.h"
-#include "settingsScreen.h"
+#include "tests/launcher/fakes.h"
+#include "libs/inc/misc/paths.h"
+#include "libs/inc/misc/tga.h"
+#include "launcher/settingsScreen.h"
 #include <gtest/gtest.h>
 #include <unistd.h>
 

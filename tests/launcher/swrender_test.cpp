@@ -1,7 +1,7 @@
 // swrender_test.cpp -- the software renderer's pixels: blending, fills, frames, glyphs, text.
-#include "swrender.h"
-#include "misc/paths.h"
-#include "misc/tga.h"
+#include "launcher/swrender.h"
+#include "libs/inc/misc/paths.h"
+#include "libs/inc/misc/tga.h"
 #include <gtest/gtest.h>
 #include <math.h>
 #include <stdio.h>

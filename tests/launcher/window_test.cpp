@@ -1,8 +1,8 @@
 // window_test.cpp -- the launcher's window procedure under Wine: messages become input events
 // in client pixels, the wheel's screen point included.
-#include "launcherWindow.h"
-#include "misc/input.h"
-#include "settingsScreen.h"
+#include "launcher/launcherWindow.h"
+#include "libs/inc/misc/input.h"
+#include "launcher/settingsScreen.h"
 #include <gtest/gtest.h>
 
 namespace

@@ -1,5 +1,5 @@
 // dds_fuzz.cpp -- the DDS header and its level walk over any bytes: every level stays in the input.
-#include "ddsFormat.h"
+#include "render/ddsFormat.h"
 #include <stdlib.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

@@ -1,6 +1,6 @@
 // dds_test.cpp -- DDS header checks over a table of synthetic headers, and the level walk.
-#include "ddsFormat.h"
-#include "ddsWrite.h"
+#include "render/ddsFormat.h"
+#include "tools/ddswriter/ddsWrite.h"
 #include <gtest/gtest.h>
 #include <string.h>
 #include <vector>

@@ -1,6 +1,6 @@
 // mesh_fuzz.cpp -- the mesh reader over any bytes: it reads or throws, and what it yields is in bounds.
-#include "meshFormat.h"
-#include "memStream.h"
+#include "render/meshFormat.h"
+#include "tests/libs/memStream.h"
 #include <stdlib.h>
 #include <string.h>
 

@@ -1,7 +1,7 @@
 // mesh_test.cpp -- the mesh file reader over good files and a table of malformed ones.
-#include "meshFormat.h"
-#include "meshWrite.h"
-#include "memStream.h"
+#include "render/meshFormat.h"
+#include "tools/meshwriter/meshWrite.h"
+#include "tests/libs/memStream.h"
 #include <gtest/gtest.h>
 #include <string.h>
 

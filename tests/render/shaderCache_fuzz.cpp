@@ -1,5 +1,5 @@
 // shaderCache_fuzz.cpp -- the shader cache reader over any bytes, and a rebuilt file reads the same.
-#include "shaderCacheFile.h"
+#include "render/shaderCacheFile.h"
 #include <stdlib.h>
 #include <string.h>
 

@@ -1,6 +1,6 @@
 // shaderCache_test.cpp -- cache file names, define lists, and cache files read back whole,
 // truncated and damaged.
-#include "shaderCacheFile.h"
+#include "render/shaderCacheFile.h"
 #include <gtest/gtest.h>
 #include <string.h>
 #include <string>

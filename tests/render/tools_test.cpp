@@ -1,9 +1,9 @@
 // tools_test.cpp -- the asset tools run as the build runs them: ddswriter on a TGA, meshwriter on
 // a text description, their output read back by the game's own readers.
-#include "ddsFormat.h"
-#include "meshFormat.h"
-#include "misc/fileStream.h"
-#include "misc/tga.h"
+#include "render/ddsFormat.h"
+#include "render/meshFormat.h"
+#include "libs/inc/misc/fileStream.h"
+#include "libs/inc/misc/tga.h"
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>

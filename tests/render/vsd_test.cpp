@@ -1,6 +1,6 @@
 // vsd_test.cpp -- conversion of the compact vertex elements and the equality that shares declarations.
-#include "vsdElement.h"
-#include "fatal_match.h"
+#include "render/vsdElement.h"
+#include "tests/libs/fatal_match.h"
 #include <gtest/gtest.h>
 
 TEST(VsdElement, TypeAndUsageCodes)

@@ -1,5 +1,5 @@
 // data_test.cpp -- the world's arrays: indexing and wrap, the cell records, the reset.
-#include "terrainTest.h"
+#include "tests/terrain/terrainTest.h"
 #include <stdint.h>
 #include <vector>
 

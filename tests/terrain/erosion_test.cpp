@@ -1,7 +1,7 @@
 // erosion_test.cpp -- droplet erosion: draws, zero drops, colour reactions, grass, and unsound parameters.
-#include "terrainTest.h"
-#include "hmErosion.h"
-#include "hmGen.h"
+#include "tests/terrain/terrainTest.h"
+#include "terrain/hmErosion.h"
+#include "terrain/hmGen.h"
 #include <string>
 
 using namespace HeightmapData;

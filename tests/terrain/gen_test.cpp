@@ -1,8 +1,8 @@
 // gen_test.cpp -- the world generators: draws per call, exact values, assertions and argument checks.
-#include "terrainTest.h"
-#include "fatal_match.h"
-#include "hmGen.h"
-#include "hmMarks.h"
+#include "tests/terrain/terrainTest.h"
+#include "tests/libs/fatal_match.h"
+#include "terrain/hmGen.h"
+#include "terrain/hmMarks.h"
 #include <float.h>
 #include <functional>
 #include <vector>

@@ -1,7 +1,7 @@
 // house_test.cpp -- house placement: platform heights, tiles and variants, marks, wrap, pattern choice.
-#include "terrainTest.h"
-#include "hmGen.h"
-#include "hmMarks.h"
+#include "tests/terrain/terrainTest.h"
+#include "terrain/hmGen.h"
+#include "terrain/hmMarks.h"
 
 using namespace HeightmapData;
 using namespace terrain_test;

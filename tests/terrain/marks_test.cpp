@@ -1,6 +1,6 @@
 // marks_test.cpp -- cell marks over rectangles, circles and water; the map-grid walk.
-#include "terrainTest.h"
-#include "hmMarks.h"
+#include "tests/terrain/terrainTest.h"
+#include "terrain/hmMarks.h"
 #include <limits.h>
 #include <vector>
 

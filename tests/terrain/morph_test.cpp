@@ -1,5 +1,5 @@
 // morph_test.cpp -- heights morph toward their targets; the land-moving sound in eight groups.
-#include "terrainTest.h"
+#include "tests/terrain/terrainTest.h"
 #include <vector>
 
 using namespace HeightmapData;

@@ -1,5 +1,5 @@
 // noise_test.cpp -- the noise library: start tables, exact values, tiling, Voronoi, reseeding, octaves.
-#include "terrainTest.h"
+#include "tests/terrain/terrainTest.h"
 #include <algorithm>
 
 using namespace terrain_test;

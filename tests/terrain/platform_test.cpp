@@ -7,9 +7,9 @@
 // sound's distance). glibc and the Windows runtime under Wine gave the same bits for all of them
 // here, so each test below holds one constant for both trees; should a runtime round one of them
 // differently, its test names the function that made the worlds differ.
-#include "terrainTest.h"
-#include "hmErosion.h"
-#include "hmGen.h"
+#include "tests/terrain/terrainTest.h"
+#include "terrain/hmErosion.h"
+#include "terrain/hmGen.h"
 
 using namespace HeightmapData;
 using namespace terrain_test;

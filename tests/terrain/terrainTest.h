@@ -1,10 +1,10 @@
 // terrainTest.h -- shared set-up of the terrain tests: a fresh world, no-op hooks, start noise tables.
 #pragma once
-#include "hmData.h"
-#include "hmHooks.h"
-#include "noise.h"
-#include "misc/refTime.h"
-#include "misc/rnd.h"
+#include "terrain/hmData.h"
+#include "terrain/hmHooks.h"
+#include "terrain/noise.h"
+#include "libs/inc/misc/refTime.h"
+#include "libs/inc/misc/rnd.h"
 #include <gtest/gtest.h>
 #include <math.h>
 #include <string.h>

@@ -1,7 +1,7 @@
 // water_test.cpp -- the water simulation on small fixtures: spreading, blocking, films, foam, wrap.
-#include "terrainTest.h"
-#include "hmGen.h"
-#include "hmUtil.h"
+#include "tests/terrain/terrainTest.h"
+#include "terrain/hmGen.h"
+#include "terrain/hmUtil.h"
 
 using namespace HeightmapData;
 using namespace terrain_test;

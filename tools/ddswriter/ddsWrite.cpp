@@ -1,7 +1,7 @@
 // ddsWrite.cpp -- DDS header, level encoding and the mip chain of the DDS writer.
 #define STB_DXT_IMPLEMENTATION
-#include "ddsWrite.h"
-#include "ddsFormat.h"
+#include "tools/ddswriter/ddsWrite.h"
+#include "render/ddsFormat.h"
 #include <stb_dxt.h>
 #include <string.h>
 

@@ -1,9 +1,9 @@
 // ddswriter.cpp -- writes a DDS texture from a 32-bit TGA: the game's textures are made by the build.
 // Usage: ddswriter argb|xrgb|l8|dxt1|dxt5 IN.tga OUT.dds [mips]
-#include "ddsFormat.h"
-#include "ddsWrite.h"
-#include "misc/fileStream.h"
-#include "misc/tga.h"
+#include "render/ddsFormat.h"
+#include "tools/ddswriter/ddsWrite.h"
+#include "libs/inc/misc/fileStream.h"
+#include "libs/inc/misc/tga.h"
 #include <stdio.h>
 #include <string.h>
 

@@ -2,7 +2,7 @@
 // TrueType font, white with the glyph's coverage in alpha (anti-aliased with light hinting;
 // the faintest coverage is dropped, since any non-zero alpha widens a glyph's extent).
 // Usage: fontgen OUT.tga [FONT.ttf] [CELL]
-#include "misc/tga.h"
+#include "libs/inc/misc/tga.h"
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <stdio.h>

@@ -1,6 +1,6 @@
 // meshWrite.cpp -- the mesh file writer and its text form.
-#include "meshWrite.h"
-#include "meshFormat.h"
+#include "tools/meshwriter/meshWrite.h"
+#include "render/meshFormat.h"
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>

@@ -3,7 +3,7 @@
 #include <stdint.h>
 #include <string>
 #include <vector>
-#include "vsdElement.h"
+#include "render/vsdElement.h"
 
 struct MeshDesc
 {

@@ -1,6 +1,6 @@
 // meshwriter.cpp -- writes a mesh file from its text form: the game's meshes are made by the build.
 // Usage: meshwriter IN.txt OUT.mesh
-#include "meshWrite.h"
+#include "tools/meshwriter/meshWrite.h"
 #include <stdio.h>
 #include <fstream>
 #include <sstream>

@@ -2,8 +2,8 @@
 #include <windows.h>
 #include <d3dcompiler.h>
 
-#include "compiler.h"
-#include "disassemble.h"
+#include "deps/d3dcompiler/src/compiler.h"
+#include "deps/d3dcompiler/src/disassemble.h"
 
 #include <new>
 #include <string>

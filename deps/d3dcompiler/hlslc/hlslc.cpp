@@ -1,6 +1,6 @@
 // hlslc.cpp -- native command-line compiler: hlslc [-D NAME=VALUE]... [-o out] [-l] file entry profile
-#include "compiler.h"
-#include "disassemble.h"
+#include "deps/d3dcompiler/src/compiler.h"
+#include "deps/d3dcompiler/src/disassemble.h"
 
 #include <cstdio>
 #include <cstring>

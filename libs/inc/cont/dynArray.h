@@ -12,7 +12,7 @@
 #include <stdint.h>
 #include <string.h>
 #include <dlmalloc.h>
-#include "misc/debug.h"
+#include "libs/inc/misc/debug.h"
 
 // Stateless allocator of the containers: everything on the second heap.
 struct DefaultAllocator

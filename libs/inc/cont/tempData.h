@@ -1,7 +1,7 @@
 // tempData.h -- one large scratch block on the second heap, held for one computation.
 #pragma once
 #include <new>
-#include "cont/dynArray.h"
+#include "libs/inc/cont/dynArray.h"
 
 template <class T>
 class TempData

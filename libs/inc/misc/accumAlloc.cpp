@@ -1,6 +1,6 @@
 // accumAlloc.cpp -- first-fit bump allocation over the arena's blocks.
-#include "misc/accumAlloc.h"
-#include "misc/debug.h"
+#include "libs/inc/misc/accumAlloc.h"
+#include "libs/inc/misc/debug.h"
 #include <stdint.h>
 #include <stdlib.h>
 

@@ -1,5 +1,5 @@
 // config_win32.cpp -- registry values of the settings key and the settings record.
-#include "config.h"
+#include "libs/inc/misc/config.h"
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>

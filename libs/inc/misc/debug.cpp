@@ -1,5 +1,5 @@
 // debug.cpp -- log lines on standard output, fatal texts on standard error as well.
-#include "debug.h"
+#include "libs/inc/misc/debug.h"
 #include <stdio.h>
 #include <stdlib.h>
 

@@ -1,5 +1,5 @@
 // fileStream.cpp -- the file streams over the runtime's buffered files.
-#include "misc/fileStream.h"
+#include "libs/inc/misc/fileStream.h"
 #include <string.h>
 
 StreamIOException::StreamIOException(const char *msg, int ofs) : offset(ofs)

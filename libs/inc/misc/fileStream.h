@@ -3,7 +3,7 @@
 // Loaders read field after field without testing each call and report one error at their top.
 #pragma once
 #include <stdio.h>
-#include "cont/dynArray.h"
+#include "libs/inc/cont/dynArray.h"
 
 struct StreamIOException
 {

@@ -1,8 +1,8 @@
 // folderWatch_win32.cpp -- overlapped change reads on the data folder. Invariant: while a read
 // is pending the system may write into the buffer, so it is cancelled and waited for before
 // the handles close.
-#include "folderWatch.h"
-#include "paths.h"
+#include "libs/inc/misc/folderWatch.h"
+#include "libs/inc/misc/paths.h"
 #include <windows.h>
 
 namespace

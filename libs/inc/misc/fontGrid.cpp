@@ -1,5 +1,5 @@
 // fontGrid.cpp -- glyph extents of a "font.tga" grid from its alpha channel.
-#include "fontGrid.h"
+#include "libs/inc/misc/fontGrid.h"
 
 static bool column_has_alpha(const uint32_t *pixels, int width, int x, int row0, int rows)
 {

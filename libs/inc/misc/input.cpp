@@ -1,6 +1,6 @@
 // input.cpp -- the input queue and key bits. Invariant: a key byte is only ever indexed by a
 // code in 0..255; pushes outside that range queue their event but touch no key byte.
-#include "input.h"
+#include "libs/inc/misc/input.h"
 #include <stdlib.h>
 
 const int *input_area_width = nullptr, *input_area_height = nullptr;

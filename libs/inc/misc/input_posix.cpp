@@ -1,6 +1,5 @@
 // input_posix.cpp -- the native tree has no window system: no keys held, no cursor.
-#ifndef _WIN32
-#include "input.h"
+#include "libs/inc/misc/input.h"
 #include <string.h>
 
 namespace
@@ -23,4 +22,3 @@ NoInputSystem no_input_system;
 } // namespace
 
 InputSystem *input_system = &no_input_system;
-#endif

@@ -1,5 +1,5 @@
 // input_win32.cpp -- the input layer's window system on Windows.
-#include "input.h"
+#include "libs/inc/misc/input.h"
 #include <windows.h>
 
 namespace

@@ -1,5 +1,5 @@
 // keyNames.cpp -- the names of virtual-key codes; unnamed codes are "?".
-#include "input.h"
+#include "libs/inc/misc/input.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
 // paths.cpp -- the data folder and the resolution of file names against it.
-#include "paths.h"
+#include "libs/inc/misc/paths.h"
 #include <string.h>
 #include <string>
 

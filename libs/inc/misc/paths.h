@@ -1,7 +1,7 @@
 // paths.h -- the data folder and full paths of data files, file times, modules and the
 // non-blocking test of a child process's output pipe.
 #pragma once
-#include "misc/utils.h"
+#include "libs/inc/misc/utils.h"
 #include <stdint.h>
 #include <stdio.h>
 

@@ -1,6 +1,5 @@
 // paths_posix.cpp -- the native tree's side of paths and file times (used by tests and tools).
-#ifndef _WIN32
-#include "paths.h"
+#include "libs/inc/misc/paths.h"
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,4 +27,3 @@ int64_t get_file_time(const char *path)
     return 0;
   return int64_t(st.st_mtime);
 }
-#endif

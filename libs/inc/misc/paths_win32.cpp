@@ -1,5 +1,5 @@
 // paths_win32.cpp -- the Windows side of paths, file times, modules and pipes.
-#include "paths.h"
+#include "libs/inc/misc/paths.h"
 #include <windows.h>
 #include <io.h>
 #include <limits.h>

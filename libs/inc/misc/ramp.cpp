@@ -1,6 +1,6 @@
 // ramp.cpp -- filling, looking up and printing colour and float ramps.
-#include "misc/ramp.h"
-#include "misc/debug.h"
+#include "libs/inc/misc/ramp.h"
+#include "libs/inc/misc/debug.h"
 
 // The fade rule at sample i: where the two fades overlap the first one wins; a length of 0
 // switches a fade off. Gives (from, to, k): the sample is from + (to - from) * k.

@@ -1,6 +1,6 @@
 // ramp.h -- colours and numbers over t in [0, 1] as tables of 257 samples, sample i at t = i/256.
 #pragma once
-#include "misc/math3d.h"
+#include "libs/inc/misc/math3d.h"
 
 struct ColorRamp
 {

@@ -1,6 +1,5 @@
 // refClock_posix.cpp -- the reference clock of the native tree: the monotonic clock in nanoseconds.
-#ifndef _WIN32
-#include "refTime.h"
+#include "libs/inc/misc/refTime.h"
 #include <time.h>
 
 int64_t read_perf_counter()
@@ -11,4 +10,3 @@ int64_t read_perf_counter()
 }
 
 int64_t read_perf_frequency() { return 1000000000; }
-#endif

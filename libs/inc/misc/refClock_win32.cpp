@@ -1,5 +1,5 @@
 // refClock_win32.cpp -- the reference clock on Windows: the performance counter.
-#include "refTime.h"
+#include "libs/inc/misc/refTime.h"
 #include <windows.h>
 
 int64_t read_perf_counter()

@@ -1,5 +1,5 @@
 // refTime.cpp -- conversions of reference-clock ticks; the counter itself is the platform's.
-#include "refTime.h"
+#include "libs/inc/misc/refTime.h"
 
 static int64_t ref_freq = 1;
 static double ref_inv_freq = 1.0;

@@ -1,4 +1,4 @@
 // rnd.cpp -- the state of the shared generator.
-#include "misc/rnd.h"
+#include "libs/inc/misc/rnd.h"
 
 uint64_t game_rnd_seed = 0;

@@ -5,7 +5,7 @@
 // step and uses only its high 32 bits.
 #pragma once
 #include <stdint.h>
-#include "misc/math3d.h"
+#include "libs/inc/misc/math3d.h"
 
 // The state all shared code draws from; 0 until the host seeds it.
 extern uint64_t game_rnd_seed;

@@ -1,6 +1,6 @@
 // tga.cpp -- the one image format of the foundation: type 2, 32 bits per pixel, no compression.
-#include "misc/tga.h"
-#include "misc/paths.h"
+#include "libs/inc/misc/tga.h"
+#include "libs/inc/misc/paths.h"
 #include <string.h>
 
 namespace

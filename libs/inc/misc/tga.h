@@ -1,8 +1,8 @@
 // tga.h -- reading and writing uncompressed 32-bit TGA images (the bitmap font "font.tga").
 #pragma once
 #include <stdint.h>
-#include "cont/dynArray.h"
-#include "misc/fileStream.h"
+#include "libs/inc/cont/dynArray.h"
+#include "libs/inc/misc/fileStream.h"
 
 // Pixels 0xAARRGGBB in file order: for the usual bottom-left origin the first row is the
 // picture's bottom row. Throws InputStream::Exception on a format error or a short file.

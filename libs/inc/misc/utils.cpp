@@ -1,5 +1,5 @@
 // utils.cpp -- the truncating formatter behind TempString.
-#include "misc/utils.h"
+#include "libs/inc/misc/utils.h"
 #include <stdio.h>
 
 void format_text(char *buf, int size, const char *fmt, va_list args)

@@ -2,7 +2,7 @@
 #pragma once
 #include <stdarg.h>
 #include <string.h>
-#include "misc/debug.h"
+#include "libs/inc/misc/debug.h"
 
 // Formats into buf of size bytes (size >= 1); a text that does not fit is cut to size-1
 // characters. The result is always terminated.

@@ -1,6 +1,6 @@
 // sqRampClasses.cpp -- the script classes "ColorRamp" and "FloatRamp": ramps built by scripts on the second heap.
-#include "squirrel/sqScriptLib.h"
-#include "misc/ramp.h"
+#include "libs/inc/squirrel/sqScriptLib.h"
+#include "libs/inc/misc/ramp.h"
 #include <dlmalloc.h>
 #include <string.h>
 

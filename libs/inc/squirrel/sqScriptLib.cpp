@@ -1,7 +1,7 @@
 // sqScriptLib.cpp -- the class "vec4f" and the root functions of the common script library.
-#include "squirrel/sqScriptLib.h"
-#include "misc/refTime.h"
-#include "misc/rnd.h"
+#include "libs/inc/squirrel/sqScriptLib.h"
+#include "libs/inc/misc/refTime.h"
+#include "libs/inc/misc/rnd.h"
 #include <dlmalloc.h>
 #include <math.h>
 

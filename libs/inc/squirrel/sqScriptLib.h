@@ -2,8 +2,8 @@
 // directions, and the ramp classes "ColorRamp" and "FloatRamp".
 #pragma once
 #include <squirrel.h>
-#include "misc/math3d.h"
-#include "squirrel/sqbind.h"
+#include "libs/inc/misc/math3d.h"
+#include "libs/inc/squirrel/sqbind.h"
 
 // The class "vec4f" and its ten root functions.
 void bind_vec4f(HSQUIRRELVM vm);

@@ -1,7 +1,7 @@
 // sqVMReload.cpp -- the reloadable script machine and the script function "include".
-#include "squirrel/sqVMReload.h"
-#include "squirrel/sqbind.h"
-#include "misc/paths.h"
+#include "libs/inc/squirrel/sqVMReload.h"
+#include "libs/inc/squirrel/sqbind.h"
+#include "libs/inc/misc/paths.h"
 #include <sqstdmath.h>
 #include <sqstdstring.h>
 #include <strings.h>

@@ -7,7 +7,7 @@
 #pragma once
 #include <squirrel.h>
 #include <stdint.h>
-#include "cont/dynArray.h"
+#include "libs/inc/cont/dynArray.h"
 
 class SqReloadableVM
 {

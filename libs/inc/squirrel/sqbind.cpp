@@ -1,8 +1,8 @@
 // sqbind.cpp -- handles, classes and instances, value readers, machine set-up and the error reports.
-#include "squirrel/sqbind.h"
+#include "libs/inc/squirrel/sqbind.h"
 #include <dlmalloc.h>
-#include "sqclass.h"
-#include "sqclosure.h"
+#include "deps/squirrel/src/sqclass.h"
+#include "deps/squirrel/src/sqclosure.h"
 #include <stdio.h>
 #include <stdlib.h>
 

@@ -13,9 +13,9 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
-#include "misc/debug.h"
-#include "misc/math3d.h"
-#include "misc/ramp.h"
+#include "libs/inc/misc/debug.h"
+#include "libs/inc/misc/math3d.h"
+#include "libs/inc/misc/ramp.h"
 
 // vec4f (__m128) as a template argument drops its may_alias attribute, which is harmless here.
 #pragma GCC diagnostic push
