@@ -8,6 +8,7 @@
 // last read; temporaries are assigned by linear scan over those intervals.
 #include "codegen.h"
 
+#include "check.h"
 #include "ctab.h"
 #include "optimize.h"
 #include "sm3.h"
@@ -390,6 +391,24 @@ struct Gen {
             diag.error({0, 1, 1}, 4550, "too many literal constants for the constant registers");
     }
 
+    // Every live value has a register; a value computed into its user's register comes before that user.
+    void check_places()
+    {
+#ifdef VELMORA_CHECKS
+        for (int i = 0; i < (int)m.code.size(); i++) {
+            if (!lv[i] || m.code[i].op == Op::Output || m.code[i].op == Op::TexKill)
+                continue;
+            const Place& p = place[i];
+            HLSL_ASSERT(p.kind != Kind::None);
+            HLSL_ASSERT(p.kind != Kind::Member || p.root < 0 || p.root > i);
+            sm3::RegisterType type;
+            int reg;
+            resolve(i, &type, &reg);
+            HLSL_ASSERT(reg >= 0);
+        }
+#endif
+    }
+
     // ---- tokens -------------------------------------------------------------
 
     sm3::Token src_token(const Src& s, const uint8_t lmap[4])
@@ -716,6 +735,7 @@ struct Gen {
                 m.code.push_back(z);
                 zero = (int)m.code.size() - 1;
             }
+        check_ir(m, IrOrder::LiteralsAppended);
         lv = live_values(m, &uses);
         if (zero >= 0)
             lv[zero] = true;
@@ -726,6 +746,7 @@ struct Gen {
         place_literals();
         if (diag.errors)
             return;
+        check_places();
         out.push_back(m.pixel ? sm3::PS_3_0 : sm3::VS_3_0);
         write_ctab(m, profile, out);
         declarations();

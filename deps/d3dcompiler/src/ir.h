@@ -3,6 +3,8 @@
 // Every instruction defines one value of 1 to 4 float components, once (SSA);
 // control flow has been flattened and functions inlined by the lowering, so a
 // program is a plain list in which a value is always defined before its uses.
+// Only literal constants, which live in def registers, may be appended by the
+// passes after their readers. check.h checks this shape in the checking builds.
 #pragma once
 #include "ast.h"
 

@@ -1,6 +1,7 @@
 // lower.cpp -- lowering of one entry point to IR: globals, parameters, inputs and outputs
 #include "lower.h"
 
+#include "check.h"
 #include "lower_state.h"
 
 #include <cctype>
@@ -222,6 +223,7 @@ bool lower(const Program& prog, const char* entry, bool pixel, Module& m, Diag& 
     Lower l(prog, m, diag, pixel);
     int before = diag.errors;
     l.run(entry);
+    check_ir(m, IrOrder::Strict);
     return diag.errors == before;
 }
 

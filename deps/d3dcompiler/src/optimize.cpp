@@ -1,9 +1,12 @@
 // optimize.cpp -- folding and rewriting of the straight-line IR
 //
 // The passes keep the IR in SSA order: a rewrite only points uses at values
-// defined earlier, and dead instructions are kept in place but become
-// unreachable from the program's outputs (code generation skips them).
+// defined earlier (or at literal constants it appends), and dead instructions
+// are kept in place but become unreachable from the program's outputs (code
+// generation skips them).
 #include "optimize.h"
+
+#include "check.h"
 
 #include <cmath>
 #include <cstring>
@@ -327,7 +330,7 @@ void optimize(Module& m)
 {
     Opt o(m);
     for (int n = 0; n < 8 && o.round(); n++)
-        ;
+        check_ir(m, IrOrder::LiteralsAppended);
 }
 
 std::vector<bool> live_values(Module& m, std::vector<int>* uses)
