@@ -3,6 +3,7 @@
 // the machine's last error, so SQScriptError never reaches the host's code.
 #include <stdio.h>
 #include "sqcompiler.h"
+#include "sqext.h"
 
 #define API_TRY try {
 #define API_CATCH                \
@@ -1030,6 +1031,12 @@ SQFloat sq_objtofloat(const HSQOBJECT *o) {
   return (o->_type == OT_INTEGER || o->_type == OT_BOOL) ? (SQFloat)o->_unVal.nInteger : 0.0f;
 }
 SQUserPointer sq_objtouserpointer(const HSQOBJECT *o) { return o->_type == OT_USERPOINTER ? o->_unVal.pUserPointer : nullptr; }
+
+SQFUNCTION sq_objnativefunction(const HSQOBJECT *o) {
+  return o->_type == OT_NATIVECLOSURE ? o->_unVal.pNativeClosure->_function : nullptr;
+}
+SQUserPointer sq_objinstanceup(const HSQOBJECT *o) { return o->_type == OT_INSTANCE ? o->_unVal.pInstance->_userpointer : nullptr; }
+SQRELEASEHOOK sq_objinstancehook(const HSQOBJECT *o) { return o->_type == OT_INSTANCE ? o->_unVal.pInstance->_hook : nullptr; }
 
 // ---- collector ----
 

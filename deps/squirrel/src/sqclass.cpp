@@ -115,6 +115,7 @@ bool SQInstance::get(const SQObject &key, SQObjectPtr &val) const {
   SQTable::Node *n = _class->_members->find(key);
   if (!n) return false;
   SQInteger idx = memberIndex(n->val);
+  SQ_ASSERT(memberKind(n->val) != MEMBER_FIELD || (SQUnsignedInteger)idx < _nvalues);
   val = memberKind(n->val) == MEMBER_FIELD ? _values[idx] : _class->_methods[idx].val;
   return true;
 }
@@ -122,6 +123,7 @@ bool SQInstance::get(const SQObject &key, SQObjectPtr &val) const {
 bool SQInstance::set(const SQObject &key, const SQObject &val) {
   SQTable::Node *n = _class->_members->find(key);
   if (!n || memberKind(n->val) != MEMBER_FIELD) return false;
+  SQ_ASSERT((SQUnsignedInteger)memberIndex(n->val) < _nvalues);
   _values[memberIndex(n->val)] = val;
   return true;
 }

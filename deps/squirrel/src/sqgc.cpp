@@ -235,7 +235,10 @@ SQInteger sq_gc_collect(SQSharedState *ss, SQObjectPtr *resurrected) {
     *resurrected = SQObjectPtr(OT_ARRAY, a);
     for (SQInteger i = 0; i < n; i++) a->append(sq_mkobj(dead[i]->_otype, dead[i]));
   } else {
-    for (SQInteger i = 0; i < n; i++) dead[i]->_uiRef++;
+    for (SQInteger i = 0; i < n; i++) {
+      SQ_ASSERT(dead[i]->_uiRef > 0);  // a zero count would have freed it already
+      dead[i]->_uiRef++;
+    }
     for (SQInteger i = 0; i < n; i++) clearObject(dead[i]);
     for (SQInteger i = 0; i < n; i++) sq_objrelease(sq_mkobj(dead[i]->_otype, dead[i]));
   }

@@ -2,6 +2,8 @@
 // Frees are queued and drained in a loop, so releasing a long chain of objects (a linked list
 // of a million tables) never recurses deeper than one level.
 #include "sqvm.h"
+#include <stdio.h>
+#include <stdlib.h>
 
 static thread_local SQRefCounted *t_pending = nullptr;
 static thread_local bool t_draining = false;
@@ -158,6 +160,13 @@ SQWeakRef *sq_getweakref(SQSharedState *, SQRefCounted *o) {
   o->_weakref = w;
   return w;
 }
+
+#ifdef VELMORA_CHECKS
+void sq_assert_failed(const char *file, int line, const char *expr) {
+  fprintf(stderr, "%s(%d): failed ASSERT(%s)\n", file, line, expr);
+  abort();
+}
+#endif
 
 const SQChar *sq_typename(SQObjectType t) {
   switch (t) {

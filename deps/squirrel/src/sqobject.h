@@ -26,6 +26,15 @@ struct SQRefCounted {
   explicit SQRefCounted(SQObjectType t) : _otype(t) {}
 };
 
+// Invariant checks, compiled in only where VELMORA_CHECKS is defined (the sanitizer and fuzz
+// trees): a failed check prints "file(line): failed ASSERT(expression)" and aborts.
+#ifdef VELMORA_CHECKS
+[[noreturn]] void sq_assert_failed(const char *file, int line, const char *expr);
+#define SQ_ASSERT(e) ((e) ? (void)0 : sq_assert_failed(__FILE_NAME__, __LINE__, #e))
+#else
+#define SQ_ASSERT(e) ((void)0)
+#endif
+
 // Count changes are on every value write: they are forced inline, the freeing kept out of line.
 #define SQ_INLINE inline __attribute__((always_inline))
 #define SQ_LIKELY(c) __builtin_expect(!!(c), 1)
@@ -171,7 +180,10 @@ template <class T> struct SQVec {
     if (_size == _alloc) reserve(_alloc ? _alloc * 2 : 4);
     return *new (&_vals[_size++]) T;
   }
-  void pop_back() { _vals[--_size].~T(); }
+  void pop_back() {
+    SQ_ASSERT(_size > 0);
+    _vals[--_size].~T();
+  }
   void resize(SQUnsignedInteger n, const T &fill = T()) {
     if (n > _size) {
       reserve(n > _alloc * 2 ? n : (_alloc * 2 > n ? _alloc * 2 : n));
@@ -190,10 +202,22 @@ template <class T> struct SQVec {
     for (SQUnsignedInteger i = idx; i + 1 < _size; i++) _vals[i] = _vals[i + 1];
     pop_back();
   }
-  T &operator[](SQUnsignedInteger i) { return _vals[i]; }
-  const T &operator[](SQUnsignedInteger i) const { return _vals[i]; }
-  T &back() { return _vals[_size - 1]; }
-  const T &back() const { return _vals[_size - 1]; }
+  T &operator[](SQUnsignedInteger i) {
+    SQ_ASSERT(i < _size);
+    return _vals[i];
+  }
+  const T &operator[](SQUnsignedInteger i) const {
+    SQ_ASSERT(i < _size);
+    return _vals[i];
+  }
+  T &back() {
+    SQ_ASSERT(_size > 0);
+    return _vals[_size - 1];
+  }
+  const T &back() const {
+    SQ_ASSERT(_size > 0);
+    return _vals[_size - 1];
+  }
   SQUnsignedInteger size() const { return _size; }
   bool empty() const { return _size == 0; }
 };

@@ -91,7 +91,10 @@ SQString *sq_string(SQSharedState *ss, const SQChar *s, SQInteger len) {
 
 void SQStringTable::remove(SQString *s) {
   SQString **pp = &_buckets[s->_hash & (_size - 1)];
-  while (*pp != s) pp = &(*pp)->_chain;
+  while (*pp != s) {
+    SQ_ASSERT(*pp);  // a live string is in the bucket of its hash
+    pp = &(*pp)->_chain;
+  }
   *pp = s->_chain;
   _count--;
 }

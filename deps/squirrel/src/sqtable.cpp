@@ -57,7 +57,27 @@ SQTable::Node *SQTable::findOther(const SQObject &key) const {
   return nullptr;
 }
 
+#ifdef VELMORA_CHECKS
+// Every live key is reached from its main position, the count is the number of live keys, and
+// no free node lies at or above _firstfree.
+bool SQTable::chainsHold() const {
+  SQUnsignedInteger live = 0;
+  for (SQUnsignedInteger i = 0; i < _numnodes; i++) {
+    const Node *n = &_nodes[i];
+    if (isFree(n) && n >= _firstfree) return false;
+    if (n->key._type == OT_NULL) continue;
+    live++;
+    const Node *p = mainPosition(n->key);
+    if (p != n && (isFree(p) || (!isDead(p) && mainPosition(p->key) != p))) return false;
+    while (p && p != n) p = p->next;
+    if (!p) return false;
+  }
+  return live == _count;
+}
+#endif
+
 void SQTable::rehash() {
+  SQ_ASSERT(chainsHold());
   Node *old = _nodes;
   SQUnsignedInteger oldn = _numnodes;
   SQUnsignedInteger n = 4;

@@ -69,6 +69,9 @@ struct SQTable : SQDelegable {
 
  private:
   Node *mainPosition(const SQObject &key) const;
+#ifdef VELMORA_CHECKS
+  bool chainsHold() const;  // the invariant of sqtable.cpp over every node
+#endif
   void rehash();
   void allocNodes(SQUnsignedInteger n);
 };

@@ -75,7 +75,10 @@ struct SQVM : SQRefCounted {
   void refreshDebugHook() { _debugHookOn = !_inDebugHook && (_debughook._type != OT_NULL || _nativedebughook); }
 };
 
-inline SQObjectPtr &SQOuter::ref() { return _vm ? _vm->_stack[_idx] : _value; }
+inline SQObjectPtr &SQOuter::ref() {
+  SQ_ASSERT(!_vm || (_idx >= 0 && _idx < _vm->_stacksize));
+  return _vm ? _vm->_stack[_idx] : _value;
+}
 
 // Raise helpers: set _lasterror and throw SQScriptError.
 [[noreturn]] void sq_raise(SQVM *v, const SQObject &err);

@@ -1,8 +1,7 @@
 // sqbind.cpp -- handles, classes and instances, value readers, machine set-up and the error reports.
 #include "libs/inc/squirrel/sqbind.h"
 #include <dlmalloc.h>
-#include "deps/squirrel/src/sqclass.h"
-#include "deps/squirrel/src/sqclosure.h"
+#include <sqext.h>
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -526,10 +525,8 @@ void sq_debug_object(HSQOBJECT *o)
   }
   switch (o->_type)
   {
-  case OT_NATIVECLOSURE: debug("(native func %p)", (void *)o->_unVal.pNativeClosure->_function); break;
-  case OT_INSTANCE:
-    debug("(instance UP=%p hook=%p)", o->_unVal.pInstance->_userpointer, (void *)o->_unVal.pInstance->_hook);
-    break;
+  case OT_NATIVECLOSURE: debug("(native func %p)", (void *)sq_objnativefunction(o)); break;
+  case OT_INSTANCE: debug("(instance UP=%p hook=%p)", sq_objinstanceup(o), (void *)sq_objinstancehook(o)); break;
   case OT_STRING:
   {
     const SQChar *s = sq_objtostring(o);
