@@ -1,6 +1,8 @@
 // prelude_win32.cpp -- the launcher's entry point: data folder, clock, window, UI, loop.
 #include "libs/inc/misc/rnd.h" // before <windows.h>, whose near macro it would meet
 #include "launcher/launcherWindow.h"
+#include "launcher/preludeWiring.h"
+#include "libs/inc/misc/baseHooks.h"
 #include "libs/inc/misc/debug.h"
 #include "libs/inc/misc/input.h"
 #include "libs/inc/misc/paths.h"
@@ -13,8 +15,7 @@ static const DWORD WINDOW_EX_STYLE = 0x00040000; // application window
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
-  app_closing_routine = launcher_shutdown;
-  app_window_title = "Velmora Launcher";
+  wire_prelude();
   if (!get_exe_path(app_path, sizeof(app_path)))
     app_path[0] = 0;
   debug("app path: '%s'", app_path);
@@ -43,11 +44,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
   AdjustWindowRectEx(&r, WINDOW_STYLE, FALSE, WINDOW_EX_STYLE);
   debug("wr: %d %d %d %d", int(r.left), int(r.top), int(r.right), int(r.bottom));
 
-  HWND window = CreateWindowExA(WINDOW_EX_STYLE, wc.lpszClassName, app_window_title, WINDOW_STYLE, r.left,
+  HWND window = CreateWindowExA(WINDOW_EX_STYLE, wc.lpszClassName, base_hooks.window_title(), WINDOW_STYLE, r.left,
                                 r.top, r.right - r.left, r.bottom - r.top, nullptr, nullptr, instance, nullptr);
   ShowWindow(window, SW_SHOWNORMAL);
-  input_area_width = &screen_width;
-  input_area_height = &screen_height;
   init_input(window);
   start_launcher_ui();
   debug("total start-up time: %d ms", get_time_msec(get_ref_time() - start));

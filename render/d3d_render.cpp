@@ -9,6 +9,7 @@
 #include "render/d3d_shaders.h"
 #include "render/d3d_vbuf.h"
 #include "render/renderHooks.h"
+#include "host/appSettings.h"
 #include "libs/inc/misc/debug.h"
 
 IDirect3D9 *d3d_object;
@@ -218,7 +219,7 @@ bool resize_d3d(int width, int height, bool fullscreen, bool force)
   set_default_samplers();
   reset_incomplete = false;
   debug("resized d3d to %dx%d %s", d3d_wd, d3d_ht, mode);
-  app_after_resize();
+  render_hooks.app_after_resize();
   return true;
 }
 
@@ -256,7 +257,7 @@ bool render_frame(float t)
   d3d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
   d3d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
   d3d->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-  draw_game_frame(t);
+  render_hooks.draw_game_frame(t);
   d3d->EndScene();
   if (q)
     q->Issue(D3DISSUE_END);
@@ -273,7 +274,7 @@ void present_splash_frame()
   if (SUCCEEDED(d3d->BeginScene()))
   {
     d3d->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
-    draw_splash();
+    render_hooks.draw_splash();
     d3d->EndScene();
   }
   d3d->Present(nullptr, nullptr, nullptr, nullptr);

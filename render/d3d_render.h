@@ -12,9 +12,6 @@ extern int d3d_wd, d3d_ht;    // back-buffer size
 extern bool d3d_limit_buffered_frames;
 extern IDirect3DQuery9 *flush_query;
 
-// The host's settings the device follows (isFullscreen is written by resize_d3d).
-extern bool isFullscreen, app_use_vsync;
-
 // Creates everything; a device that cannot be made is fatal (the host does not test the result).
 bool init_d3d(HWND window, int width, int height);
 void close_d3d();

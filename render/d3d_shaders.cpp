@@ -6,7 +6,7 @@
 #include "render/d3d_shaders.h"
 #include "render/d3d_render.h"
 #include "render/ddsFormat.h"
-#include "render/renderHooks.h"
+#include "render/errorBar.h"
 #include "render/shaderCacheFile.h"
 #include "libs/inc/misc/debug.h"
 #include "libs/inc/misc/fileStream.h"

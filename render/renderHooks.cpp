@@ -1,17 +1,19 @@
-// renderHooks.cpp -- the no-op defaults of the renderer's outside calls.
+// renderHooks.cpp -- the no-op defaults of the renderer's calls into the host.
 #include "render/renderHooks.h"
 
-static void no_frame(float) {}
-static void nothing() {}
-static void no_text(const char *) {}
-static void no_text_len(const char *, int) {}
+namespace
+{
+void no_frame(float) {}
+void nothing() {}
+}
 
-void (*draw_game_frame)(float t) = no_frame;
-void (*draw_splash)() = nothing;
-void (*app_after_resize)() = nothing;
-void (*set_error_message)(const char *text) = no_text;
-void (*append_error_message)(const char *text, int len) = no_text_len;
+RenderHooks render_default_hooks()
+{
+  RenderHooks h;
+  h.draw_game_frame = no_frame;
+  h.draw_splash = nothing;
+  h.app_after_resize = nothing;
+  return h;
+}
 
-// The host's display settings, read by the device layer.
-bool isFullscreen = false;
-bool app_use_vsync = false;
+RenderHooks render_hooks = render_default_hooks();

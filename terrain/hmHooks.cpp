@@ -17,6 +17,8 @@ void no_params(unsigned, float, float) {}
 void no_3d_pos(unsigned, __m128, __m128) {}
 void no_fade(unsigned, int) {}
 float no_land_height(float, float) { return 0; }
+void no_binding(HSQUIRRELVM) {}
+void *no_player() { return nullptr; }
 }
 
 TerrainHooks terrain_default_hooks()
@@ -43,6 +45,9 @@ TerrainHooks terrain_default_hooks()
   h.get_land_height = no_land_height;
   h.local_player_gen_start = nothing;
   h.local_player_gen_end = nothing;
+  h.remove_all_entity = nothing;
+  h.bind_entity = no_binding;
+  h.get_local_player = no_player;
   return h;
 }
 

@@ -2,6 +2,8 @@
 #pragma once
 #include <xmmintrin.h>
 
+typedef struct SQVM *HSQUIRRELVM;
+
 // Every call that leaves the subsystem goes through this one table, so that the terrain runs
 // headless: each entry starts as a no-op (0, false or a zero vector), the program points them
 // at the real services at start-up, and tests point them at recorders.
@@ -35,6 +37,11 @@ struct TerrainHooks
   float (*get_land_height)(float x, float z);
   void (*local_player_gen_start)(); // the local player's notices around a world generation
   void (*local_player_gen_end)();
+  void (*remove_all_entity)();
+  void (*bind_entity)(HSQUIRRELVM vm); // the library's classes into the world script's machine
+  // Read afresh after remove_all_entity, which may have freed the player: null means no player,
+  // and then no notice around the generation is sent.
+  void *(*get_local_player)();
 };
 
 extern TerrainHooks terrain_hooks;

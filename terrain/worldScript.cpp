@@ -17,10 +17,6 @@ using sqbind::SquirrelError;
 
 namespace
 {
-void no_library_call() {}
-void no_binding(HSQUIRRELVM) {}
-void *no_player() { return nullptr; }
-
 SqReloadableVM world_vm;
 SqFunc<void> script_generate_world, script_process_event, script_update_script;
 
@@ -64,17 +60,6 @@ template <class T> void send_event(const T &event)
 }
 }
 
-WorldScriptHooks world_script_default_hooks()
-{
-  WorldScriptHooks h;
-  h.remove_all_entity = no_library_call;
-  h.bind_entity = no_binding;
-  h.get_local_player = no_player;
-  return h;
-}
-
-WorldScriptHooks world_script_hooks = world_script_default_hooks();
-
 HSQUIRRELVM get_world_script_vm() { return world_vm.vm; }
 
 void init_world_script()
@@ -101,8 +86,8 @@ void generate_world(const char *name)
   terrain_hooks.show_splash("Generating new world...", -1);
   int64_t start = get_ref_time();
 
-  world_script_hooks.remove_all_entity();
-  if (world_script_hooks.get_local_player())
+  terrain_hooks.remove_all_entity();
+  if (terrain_hooks.get_local_player())
     terrain_hooks.local_player_gen_start();
   terrain_hooks.stop_all_3d_sounds();
   HeightmapData::reset();
@@ -126,7 +111,7 @@ void generate_world(const char *name)
   terrain_hooks.reset_common_fx();
   terrain_hooks.set_land_dirty();
   terrain_hooks.reset_update_time();
-  if (world_script_hooks.get_local_player())
+  if (terrain_hooks.get_local_player())
     terrain_hooks.local_player_gen_end();
 
   terrain_hooks.play_sound_event(1);
@@ -151,7 +136,7 @@ void rebind_world_script()
     return;
   try
   {
-    world_script_hooks.bind_entity(world_vm.vm);
+    terrain_hooks.bind_entity(world_vm.vm);
   }
   catch (const SquirrelError &e)
   {

@@ -6,19 +6,6 @@
 #pragma once
 #include "libs/inc/squirrel/sqbind.h"
 
-// The world script's calls into the game-logic library; no-ops until the host binds the library.
-struct WorldScriptHooks
-{
-  void (*remove_all_entity)();
-  void (*bind_entity)(HSQUIRRELVM vm);
-  // Read afresh after remove_all_entity, which may have freed the player: null means no player,
-  // and then no notice around the generation is sent.
-  void *(*get_local_player)();
-};
-
-extern WorldScriptHooks world_script_hooks;
-WorldScriptHooks world_script_default_hooks();
-
 // Wraps one run of the script's generate_world(name): loading screen, library and sound reset,
 // then the result copied into the morph targets and the water history, timing and the sound.
 void generate_world(const char *name);

@@ -1,6 +1,7 @@
 // window_test.cpp -- the launcher's window procedure under Wine: messages become input events
 // in client pixels, the wheel's screen point included.
 #include "launcher/launcherWindow.h"
+#include "libs/inc/misc/baseHooks.h"
 #include "libs/inc/misc/input.h"
 #include "launcher/settingsScreen.h"
 #include <gtest/gtest.h>
@@ -22,8 +23,8 @@ struct LauncherWindow : ::testing::Test
                         nullptr, nullptr, wc.hInstance, nullptr);
     ASSERT_TRUE(w);
     resize_screen_buffer(300, 200);
-    input_area_width = &screen_width;
-    input_area_height = &screen_height;
+    base_hooks.input_area_width = [] { return screen_width; };
+    base_hooks.input_area_height = [] { return screen_height; };
     init_input(w);
     clear_input();
   }

@@ -1,6 +1,7 @@
 // closing_test.cpp -- the closing routine runs at most once, whoever ends the program from
 // inside it (the error box cases run under Wine in win32_test).
 #include <gtest/gtest.h>
+#include "libs/inc/misc/baseHooks.h"
 #include "libs/inc/misc/debug.h"
 #include <stdio.h>
 
@@ -24,7 +25,7 @@ TEST(ClosingRoutine, QuitGameFromInsideEndsWithItsCode)
 {
   EXPECT_EXIT(
       {
-        app_closing_routine = quit_again;
+        base_hooks.closing_routine = quit_again;
         quit_game(3);
       },
       testing::ExitedWithCode(4), "^closing 1\n$");
@@ -34,7 +35,7 @@ TEST(ClosingRoutine, FatalFromInsideEndsAt100WithoutClosingAgain)
 {
   EXPECT_EXIT(
       {
-        app_closing_routine = fatal_inside;
+        base_hooks.closing_routine = fatal_inside;
         quit_game(3);
       },
       testing::ExitedWithCode(100), "^closing 1\n\n\ninside the closing routine\n$");

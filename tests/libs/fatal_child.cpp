@@ -1,6 +1,7 @@
 // fatal_child.cpp -- a program that ends through fatal or quit_game, watched by fatal_test.
 // Arguments: the way to end, then the window title (the error box's caption starts with it).
 #include "libs/inc/cont/dynArray.h"
+#include "libs/inc/misc/baseHooks.h"
 #include "libs/inc/misc/debug.h"
 #include <windows.h>
 #include <string.h>
@@ -44,8 +45,8 @@ int main(int argc, char **argv)
     return 2;
   ending = argv[1];
   static std::string title = argv[2];
-  app_window_title = title.c_str();
-  app_closing_routine = close_systems;
+  base_hooks.window_title = [] { return title.c_str(); };
+  base_hooks.closing_routine = close_systems;
 
   if (strcmp(ending, "assert") == 0)
   {

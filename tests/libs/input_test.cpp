@@ -1,5 +1,6 @@
 // input_test.cpp -- the input queue and key bits behind a fake window system.
 #include <gtest/gtest.h>
+#include "libs/inc/misc/baseHooks.h"
 #include "libs/inc/misc/input.h"
 #include <string.h>
 #include <set>
@@ -63,9 +64,9 @@ struct Input : testing::Test
   {
     saved = input_system;
     input_system = &fake;
-    input_area_width = &area_width;
-    input_area_height = &area_height;
-    input_fullscreen = &fullscreen;
+    base_hooks.input_area_width = [] { return area_width; };
+    base_hooks.input_area_height = [] { return area_height; };
+    base_hooks.is_fullscreen = [] { return fullscreen; };
     fullscreen = false;
     fake.cursor_x = 20;
     fake.cursor_y = 30;
@@ -76,8 +77,7 @@ struct Input : testing::Test
   {
     clear_input();
     input_system = saved;
-    input_area_width = input_area_height = nullptr;
-    input_fullscreen = nullptr;
+    base_hooks = base_default_hooks();
   }
 
   std::vector<InputEvent> events()

@@ -1,6 +1,7 @@
 // input_win32_test.cpp -- the input queue fed by real window messages, sent and posted to a
 // real window whose procedure forwards them as the programs' window procedures do.
 #include <gtest/gtest.h>
+#include "libs/inc/misc/baseHooks.h"
 #include "libs/inc/misc/input.h"
 #include <windows.h>
 #include <vector>
@@ -83,8 +84,8 @@ struct WindowInput : testing::Test
     GetKeyboardState(saved_keyboard);
     BYTE none[256] = {};
     SetKeyboardState(none);
-    input_area_width = &area_width;
-    input_area_height = &area_height;
+    base_hooks.input_area_width = [] { return area_width; };
+    base_hooks.input_area_height = [] { return area_height; };
     init_input(window);
     clear_input();
   }
@@ -93,7 +94,7 @@ struct WindowInput : testing::Test
   {
     clear_input();
     SetKeyboardState(saved_keyboard);
-    input_area_width = input_area_height = nullptr;
+    base_hooks = base_default_hooks();
     if (window)
       DestroyWindow(window);
     pump();

@@ -91,7 +91,7 @@ TEST(Device, BackBufferSizeIsReadFromTheDevice)
 
 TEST(Device, ResizeResetsAndScreenTargetsFollow)
 {
-  app_after_resize = count_resize;
+  render_hooks.app_after_resize = count_resize;
   Texture *screen = create_screen_rt();
   Texture *fixed = create_rt_texture(8, 4, 6);
   VertexBuffer *dyn = create_vb(256, 0), *stat = create_vb(64, 1);
@@ -132,7 +132,7 @@ TEST(Device, ResizeResetsAndScreenTargetsFollow)
   release_texture(fixed);
   release_vb(dyn);
   release_vb(stat);
-  app_after_resize = [] {};
+  render_hooks.app_after_resize = [] {};
 }
 
 TEST(Device, FailedResetIsRetriedByTheNextCheck)
@@ -152,7 +152,7 @@ TEST(Device, ResetWithoutDepthSurfaceIsRetried)
 {
   fault_patch_device(d3d);
   fault_depth_failures = 1;
-  app_after_resize = count_resize;
+  render_hooks.app_after_resize = count_resize;
   after_resize_calls = 0;
   EXPECT_FALSE(resize_d3d(0, 0, false, true));
   EXPECT_EQ(after_resize_calls, 0);
@@ -164,14 +164,14 @@ TEST(Device, ResetWithoutDepthSurfaceIsRetried)
   EXPECT_TRUE(check_d3d_device());
   EXPECT_EQ(after_resize_calls, 1) << "complete now";
   fault_unpatch_device(d3d);
-  app_after_resize = [] {};
+  render_hooks.app_after_resize = [] {};
 }
 
 TEST(Device, ResetWithoutQueriesIsRetried)
 {
   fault_patch_device(d3d);
   fault_query_failures = 1;
-  app_after_resize = count_resize;
+  render_hooks.app_after_resize = count_resize;
   after_resize_calls = 0;
   EXPECT_FALSE(resize_d3d(0, 0, false, true));
   EXPECT_EQ(fault_query_failures, 0);
@@ -180,13 +180,13 @@ TEST(Device, ResetWithoutQueriesIsRetried)
   EXPECT_EQ(after_resize_calls, 1);
   EXPECT_TRUE(flush_query);
   fault_unpatch_device(d3d);
-  app_after_resize = [] {};
+  render_hooks.app_after_resize = [] {};
 }
 
 TEST(Device, LostDeviceIsResetWhenItCanBe)
 {
   fault_patch_device(d3d);
-  app_after_resize = count_resize;
+  render_hooks.app_after_resize = count_resize;
   after_resize_calls = 0;
   fault_cooperative_level = D3DERR_DEVICELOST;
   EXPECT_FALSE(check_d3d_device());
@@ -196,7 +196,7 @@ TEST(Device, LostDeviceIsResetWhenItCanBe)
   EXPECT_EQ(after_resize_calls, 1);
   fault_cooperative_level = 0;
   fault_unpatch_device(d3d);
-  app_after_resize = [] {};
+  render_hooks.app_after_resize = [] {};
 }
 
 // Wine answers event queries from its command thread, so right after a flush a marker can
@@ -218,7 +218,7 @@ TEST(Device, ThrottleHoldsFramesWhileTheQueryTwoFramesBackIsPending)
   fault_patch_device(d3d);
   ASSERT_TRUE(resize_d3d(0, 0, false, true));
   flush_gpu(); // the GPU is idle: the markers issued with the queries are done
-  draw_game_frame = count_frame;
+  render_hooks.draw_game_frame = count_frame;
   frames_drawn = 0;
   fault_query_polls = 0;
   ASSERT_TRUE(render_frame_when_idle(0.01f));
@@ -242,7 +242,7 @@ TEST(Device, ThrottleHoldsFramesWhileTheQueryTwoFramesBackIsPending)
   EXPECT_TRUE(render_frame_when_idle(0.05f));
   EXPECT_EQ(fault_last_query, second);
   present_frame();
-  draw_game_frame = [](float) {};
+  render_hooks.draw_game_frame = [](float) {};
   fault_unpatch_device(d3d);
 }
 
@@ -543,11 +543,11 @@ TEST(Device, FrontBufferGrabOfAWindowPartlyOffScreen)
 
 TEST(Device, SplashFrameDrawsAndPresentsAtOnce)
 {
-  draw_splash = count_splash;
+  render_hooks.draw_splash = count_splash;
   splashes = 0;
   present_splash_frame();
   EXPECT_EQ(splashes, 1);
-  draw_splash = [] {};
+  render_hooks.draw_splash = [] {};
 }
 
 // Last: the device closed and made again on the same window.

@@ -2,7 +2,7 @@
 // and cached, loaded from the cache without compiling, recompiled after an include changed, and a
 // failed reload that keeps the old shader drawing with its errors in the error bar.
 #include "render/d3d_shaders.h"
-#include "render/renderHooks.h"
+#include "render/errorBar.h"
 #include "tests/render/wine_device.h"
 #include "libs/inc/misc/paths.h"
 #include <gtest/gtest.h>
@@ -76,11 +76,13 @@ uint32_t drawn_by(Shader *s)
 }
 } // namespace
 
+// The error bar as this test sees it, in place of the renderer's: what reaches it.
+void set_error_message(const char *text) { record_set(text); }
+void append_error_message(const char *text, int len) { record_append(text, len); }
+
 TEST(CompiledShaders, CompileCacheReloadAndKeepOnError)
 {
   ASSERT_TRUE(have_shader_compiler()) << "d3dcompiler_43.dll beside the test program";
-  set_error_message = record_set;
-  append_error_message = record_append;
   CreateDirectoryA(make_full_path("inc"), nullptr);
   write_source("inc/tint.h", colour_include("1, 0, 0, 1"), 100);
   write_source("hot.sh", hot_source, 100);
@@ -132,6 +134,4 @@ TEST(CompiledShaders, CompileCacheReloadAndKeepOnError)
   EXPECT_EQ(drawn_by(hot), 0xFFFFFFFFu);
   destroy_shader(hot);
   destroy_shader(plain);
-  set_error_message = [](const char *) {};
-  append_error_message = [](const char *, int) {};
 }

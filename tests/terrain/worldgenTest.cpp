@@ -67,15 +67,13 @@ void recordHooks()
   t.stop_all_3d_sounds = [] { rec("stop_all_3d_sounds"); };
   t.local_player_gen_start = [] { rec("local_player_gen_start"); };
   t.local_player_gen_end = [] { rec("local_player_gen_end"); };
-
-  WorldScriptHooks &w = world_script_hooks;
-  w.remove_all_entity = [] {
+  t.remove_all_entity = [] {
     rec("remove_all_entity");
     if (player_dies_with_entities)
       local_player = nullptr;
   };
-  w.bind_entity = [](HSQUIRRELVM) { rec("bind_entity"); };
-  w.get_local_player = []() -> void * { return local_player; };
+  t.bind_entity = [](HSQUIRRELVM) { rec("bind_entity"); };
+  t.get_local_player = []() -> void * { return local_player; };
 }
 
 std::string writeScripts(const char *main_text, std::vector<std::pair<std::string, std::string>> more)
@@ -114,7 +112,6 @@ void WorldScriptTest::SetUp()
 void WorldScriptTest::TearDown()
 {
   close_world_script();
-  world_script_hooks = world_script_default_hooks();
   TerrainTest::TearDown();
 }
 

@@ -1,10 +1,8 @@
 // debug.cpp -- log lines on standard output, fatal texts on standard error as well.
 #include "libs/inc/misc/debug.h"
+#include "libs/inc/misc/baseHooks.h"
 #include <stdio.h>
 #include <stdlib.h>
-
-void (*app_closing_routine)() = nullptr;
-const char *app_window_title = "Velmora";
 
 void debug(const char *fmt, ...)
 {
@@ -30,7 +28,7 @@ void error_message(const char *text)
 {
   debug("ERROR: %s", text);
   char caption[256];
-  snprintf(caption, sizeof(caption), "%s - FATAL ERROR", app_window_title);
+  snprintf(caption, sizeof(caption), "%s - FATAL ERROR", base_hooks.window_title());
   show_error_box(text, caption);
 }
 
@@ -45,8 +43,7 @@ static void run_closing_routine()
   if (closing)
     return;
   closing = true;
-  if (app_closing_routine)
-    app_closing_routine();
+  base_hooks.closing_routine();
 }
 
 void fatal(const char *fmt, ...)

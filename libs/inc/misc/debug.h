@@ -9,11 +9,6 @@ void error_message(const char *text);
 [[noreturn]] void fatal(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void quit_game(int code);
 
-// Each program sets these before anything can fail: its closing routine (run by fatal and
-// quit_game) and its window title (the caption of the error box).
-extern void (*app_closing_routine)();
-extern const char *app_window_title;
-
 // Shows the modal error box; the Windows tree's box, a plain log line elsewhere.
 void show_error_box(const char *text, const char *caption);
 

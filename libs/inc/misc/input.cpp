@@ -1,10 +1,8 @@
 // input.cpp -- the input queue and key bits. Invariant: a key byte is only ever indexed by a
 // code in 0..255; pushes outside that range queue their event but touch no key byte.
 #include "libs/inc/misc/input.h"
+#include "libs/inc/misc/baseHooks.h"
 #include <stdlib.h>
-
-const int *input_area_width = nullptr, *input_area_height = nullptr;
-const bool *input_fullscreen = nullptr;
 
 namespace
 {
@@ -40,12 +38,12 @@ int modifier_bits(const unsigned char state[256])
          (held(vk_mbutton) ? INPUT_MOD_MIDDLE_HELD : 0);
 }
 
-float clamp_to_area(float v, const int *size)
+float clamp_to_area(float v, int size)
 {
   if (v < 0)
     v = 0;
-  if (size && v > float(*size - 1))
-    v = float(*size - 1);
+  if (v > float(size - 1))
+    v = float(size - 1);
   return v;
 }
 } // namespace
@@ -129,8 +127,8 @@ void push_input_event(int type, int key, int scan, int flags, int x, int y)
   }
   else
   {
-    e.x = clamp_to_area(px, input_area_width);
-    e.y = clamp_to_area(py, input_area_height);
+    e.x = clamp_to_area(px, base_hooks.input_area_width());
+    e.y = clamp_to_area(py, base_hooks.input_area_height());
   }
 
   node->next = nullptr;
@@ -183,7 +181,7 @@ void clear_input()
 
 void update_mouse_over()
 {
-  mouse_over = mouse_captured || (input_fullscreen && *input_fullscreen) ||
+  mouse_over = mouse_captured || base_hooks.is_fullscreen() ||
                input_system->cursorOverClient(input_window);
 }
 

@@ -61,12 +61,6 @@ void clear_input();
 // The window init_input was given: the program's main window.
 HWND get_app_window();
 
-// Set by each program at start: the size mouse points are clamped to (the back buffer in the
-// game, the screen buffer in the launcher) and the program's fullscreen flag. Unset: points
-// are only kept non-negative, and the program counts as windowed.
-extern const int *input_area_width, *input_area_height;
-extern const bool *input_fullscreen;
-
 // What the input layer asks of the window system; the Windows tree's talks to Win32, tests
 // put their own in place.
 class InputSystem
