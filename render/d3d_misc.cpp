@@ -4,7 +4,7 @@
 // Texture slots are never moved: a slot pointer stays valid across resets, while the device
 // texture of a default-pool slot is released and recreated around each reset.
 #include "render/d3d_misc.h"
-#include "render/d3d_render.h"
+#include "render/d3d_device.h"
 #include "render/ddsFormat.h"
 #include "libs/inc/cont/dynArray.h"
 #include "libs/inc/misc/debug.h"

@@ -12,11 +12,7 @@
 #include "host/appSettings.h"
 #include "libs/inc/misc/debug.h"
 
-IDirect3D9 *d3d_object;
-IDirect3DDevice9 *d3d;
-int d3d_wd, d3d_ht;
 bool d3d_limit_buffered_frames = true;
-IDirect3DQuery9 *flush_query;
 
 static D3DFORMAT back_buffer_format;
 static IDirect3DSurface9 *scene_depth;

@@ -1,16 +1,12 @@
 // d3d_render.h -- the one Direct3D 9 device: its life, the frame with the GPU throttle, draw
 // calls and clears, render targets, viewport and matrices, render states, front-buffer grab.
 #pragma once
-#include <d3d9.h>
+#include "render/d3d_device.h"
 #include "libs/inc/misc/math3d.h"
 
 struct Texture;
 
-extern IDirect3D9 *d3d_object;
-extern IDirect3DDevice9 *d3d; // null when there is no device
-extern int d3d_wd, d3d_ht;    // back-buffer size
 extern bool d3d_limit_buffered_frames;
-extern IDirect3DQuery9 *flush_query;
 
 // Creates everything; a device that cannot be made is fatal (the host does not test the result).
 bool init_d3d(HWND window, int width, int height);

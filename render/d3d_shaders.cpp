@@ -4,7 +4,7 @@
 // An entry is free exactly when its vertex shader is null (and during its own recompile). Its
 // dependency list is what its last compile or cache load read, in reading order.
 #include "render/d3d_shaders.h"
-#include "render/d3d_render.h"
+#include "render/d3d_device.h"
 #include "render/ddsFormat.h"
 #include "render/errorBar.h"
 #include "render/shaderCacheFile.h"

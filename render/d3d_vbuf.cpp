@@ -3,7 +3,7 @@
 // Static buffers live in the managed pool and survive resets; dynamic ones live in the default
 // pool, lose their buffer before a reset and get a new, empty one of the same size after it.
 #include "render/d3d_vbuf.h"
-#include "render/d3d_render.h"
+#include "render/d3d_device.h"
 #include "libs/inc/misc/debug.h"
 #include <limits.h>
 

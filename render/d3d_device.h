@@ -1,0 +1,9 @@
+// d3d_device.h -- the one Direct3D 9 device as every part of the renderer sees it: the device,
+// the back-buffer size and the flush query. d3d_render creates, resets and releases them.
+#pragma once
+#include <d3d9.h>
+
+extern IDirect3D9 *d3d_object;
+extern IDirect3DDevice9 *d3d; // null when there is no device
+extern int d3d_wd, d3d_ht;    // back-buffer size
+extern IDirect3DQuery9 *flush_query;
