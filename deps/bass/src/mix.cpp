@@ -92,7 +92,7 @@ bool reach_end(Channel *c)
     return true;
   if (c->flags & BASS_SAMPLE_LOOP)
   {
-    c->pos -= c->frames << 32; // keeps the fraction, so the loop is seamless
+    c->pos %= c->frames << 32; // keeps the fraction, so the loop is seamless; a step may pass several loops
     return true;
   }
   c->pos = c->frames << 32;

@@ -34,6 +34,15 @@ TEST_F(BassTest, StreamPlaysItsSamplesExactly)
   }
 }
 
+TEST_F(BassTest, LoopShorterThanOneResamplingStepStaysInside)
+{
+  HSTREAM h = stream(dc16(1, 1234, 192000), BASS_SAMPLE_LOOP); // one frame, 4.35 frames a step
+  BASS_ChannelPlay(h, FALSE);
+  bass_record_step(500);
+  for (size_t i = 0; i < 500; i++)
+    ASSERT_EQ(out(i, 0), 1234) << i;
+}
+
 TEST_F(BassTest, LoopingWraps)
 {
   std::vector<int16_t> s = ramp16(100);

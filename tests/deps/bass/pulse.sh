@@ -43,18 +43,46 @@ pulse_record_stop() {
   RECORD_PID=
 }
 
-# sound_measure FILE TRIMMED: cuts the silence around the sound into TRIMMED and sets LEN
-# (seconds), and FREQ1, RMS_DB1, FREQ2, RMS_DB2 (sox's rough frequency and RMS level in dBFS
-# of the left and right channels).
+# sound_measure FILE SOUND: measures the sound in FILE between its first and last audible
+# samples, leaving out gaps of silence that an underrun put into the recording (runs of 1 ms
+# and more), and sets LEN (seconds of sound), and FREQ1, RMS_DB1, FREQ2, RMS_DB2 (frequency from
+# the zero crossings, RMS level in dBFS) of the left and right channels. SOUND gets just the
+# sound measured (no silence around it, no gaps), for sound_rms_db.
 sound_measure() {
-  sox "$1" "$2" silence 1 0.001 0.3% reverse silence 1 0.001 0.3% reverse
-  LEN=$(sox --i -D "$2")
-  local c s
-  for c in 1 2; do
-    s=$(sox "$2" -n remix $c stat 2>&1)
-    eval "FREQ$c=$(awk '/Rough.*frequency/ { print $3 }' <<<"$s")"
-    eval "RMS_DB$c=$(awk '/RMS.*amplitude/ { v = $3; print (v > 0 ? 20 * log(v) / log(10) : -200) }' <<<"$s")"
-  done
+  local rate
+  rate=$(sox --i -r "$1")
+  eval "$(sox "$1" -t dat - | awk -v rate="$rate" -v out="$2.dat" '
+    /^;/ { next }
+    { n++; v[1, n] = $2; v[2, n] = $3 }
+    function quiet(i) { return (v[1, i] < 0.001 && v[1, i] > -0.001 && v[2, i] < 0.001 && v[2, i] > -0.001) }
+    END {
+      for (first = 1; first <= n && quiet(first); first++) {}
+      for (last = n; last > first && quiet(last); last--) {}
+      # gaps: runs of at least rate / 1000 quiet samples inside the sound
+      for (i = first; i <= last; i = j + 1) {
+        for (j = i; j <= last && quiet(j); j++) {}
+        if (j - i >= rate / 1000) for (k = i; k < j; k++) gap[k] = 1
+      }
+      for (c = 1; c <= 2; c++) {
+        t = 0; sum = 0; crossings = 0; t0 = 0; t1 = 0; prev = 0
+        for (i = first; i <= last; i++) {
+          if (i in gap) continue
+          x = v[c, i]; sum += x * x
+          if (c == 1) printf "%.8f %s %s\n", t / rate, v[1, i], v[2, i] > out
+          if (t > 0 && prev < 0 && x >= 0) {
+            at = t - 1 + (-prev) / (x - prev) # where the rise meets zero
+            if (crossings == 0) t0 = at
+            t1 = at; crossings++
+          }
+          prev = x; t++
+        }
+        printf "FREQ%d=%d\n", c, (crossings > 1 ? (crossings - 1) * rate / (t1 - t0) + 0.5 : -1)
+        printf "RMS_DB%d=%.4f\n", c, (sum > 0 ? 10 * log(sum / t) / log(10) : -200)
+      }
+      printf "LEN=%.6f\n", t / rate
+    }')"
+  { printf "; Sample Rate %s\n; Channels 2\n" "$rate"; cat "$2.dat"; } | sox -t dat - "$2"
+  rm -f "$2.dat"
 }
 
 # sound_rms_db FILE START LENGTH: the RMS level in dBFS of the left channel over that stretch.

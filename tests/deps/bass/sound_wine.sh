@@ -9,6 +9,12 @@ here=$(dirname "$(readlink -f "$0")")
 . "$here/pulse.sh"
 
 fail() { echo "FAIL: $*"; exit 1; }
+
+# Without a sound server Wine has no device: BASS_Init fails the way BASS does.
+PULSE_SERVER=unix:$work/no-server "$wine_run" "$prefix" "$tone" stream >"$work/silent.log" 2>&1
+[ $? = 2 ] && grep -q "BASS_Init failed: error 23" "$work/silent.log" || { cat "$work/silent.log"; fail "no device"; }
+echo "without a server: $(grep BASS_Init "$work/silent.log")"
+
 pulse_start "$work/pulse" || fail "no sound server"
 trap pulse_stop EXIT
 
@@ -16,8 +22,12 @@ trap pulse_stop EXIT
 play() {
   local mode=$1 rec=$work/$1.wav
   pulse_record "$rec"
-  "$wine_run" "$prefix" "$tone" "$mode" >"$work/$mode.log" 2>&1 || { cat "$work/$mode.log"; fail "$mode: tone.exe failed"; }
+  "$wine_run" "$prefix" "$tone" "$mode" >"$work/$mode.log" 2>&1
+  local rc=$?
   pulse_record_stop
+  # Seen once in many runs under heavy load: Wine's process dies of a segmentation fault on its
+  # way out, after the sound was played.
+  [ $rc = 0 ] || { echo "  $mode: tone.exe ended with $rc:"; sed 's/^/    /' "$work/$mode.log"; return 1; }
   sound_measure "$rec" "$work/$mode.trim.wav"
   echo "$mode: length $LEN s; left $FREQ1 Hz $RMS_DB1 dB; right $FREQ2 Hz $RMS_DB2 dB"
 }
@@ -40,20 +50,19 @@ case_right() {
     awk -v l="$RMS_DB1" -v r="$RMS_DB2" 'BEGIN { exit !(r > l + 20) }'
 }
 # The level falls linearly: 0.95 of full over the first 0.1 s, 0.15 over 0.8..0.9 s, 16.5 dB
-# apart. The trim's threshold cuts the last, faintest part of the fade.
+# apart.
 case_fade() {
   local early late
   early=$(sound_rms_db "$work/fade.trim.wav" 0 0.1)
   late=$(sound_rms_db "$work/fade.trim.wav" 0.8 0.1)
-  check "length" "$LEN" 1.0 0.03 && check "start" "$early" -9.5 0.5 &&
+  check "length" "$LEN" 1.0 0.01 && check "start" "$early" -9.5 0.5 &&
     check "drop" "$(awk -v a="$early" -v b="$late" 'BEGIN { print a - b }')" 16.1 1.0
 }
 
 # An underrun under load inserts milliseconds of silence: a case gets three tries.
 for mode in stream sample right fade; do
   for try in 1 2 3; do
-    play $mode
-    case_$mode && break
+    play $mode && case_$mode && break
     [ $try = 3 ] && fail "$mode"
     echo "  $mode: once more"
   done
