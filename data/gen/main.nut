@@ -18,11 +18,14 @@ game_world <- {
   seed = null            // null: go on from the engine's seed, a new world each time
   relief = 17.0          // height of the broad simplex hills
   relief_tile = 2        // how many of them fit across the map (a power of two)
+  ridges = 7.0           // height of the mountain chains laid over them
+  ridge_tile = 4         // how many chains fit across the map (a power of two)
   detail = 3.0           // height of the fine fractal roughness
-  faults = [2, 4]        // cliffs made by faults: fewest and most
+  faults = [1, 3]        // escarpments made by faults: fewest and most
   craters = [1, 3]
-  sea_share = 0.22       // share of the map under water
-  drops = 36000          // erosion raindrops
+  sea_share = 0.22       // share of the map under water once the rain has shaped it
+  ponds = false
+  drops = 30000          // erosion raindrops
   houses = 14
   castle = true
 }
@@ -31,11 +34,14 @@ menu_world <- {
   seed = 20151025        // always the same world behind the menus
   relief = 13.0
   relief_tile = 4        // smaller hills, so the flying camera always sees relief
+  ridges = 3.5
+  ridge_tile = 8
   detail = 2.5
   faults = [1, 2]
   craters = [0, 1]
   sea_share = 0.38       // lakes and sounds all over the map
-  drops = 22000
+  ponds = true           // a pond in every 64 by 64 block the sea leaves dry
+  drops = 20000
   houses = 8
   castle = false
 }
@@ -71,42 +77,45 @@ function is_flat(slope, x, z, half)
 
 // ---- The steps of a world --------------------------------------------------------------
 
-// Hills, plates, roughness, cliffs and craters.
+// Hills, mountain chains, roughness, escarpments and craters.
 function shape_land(w)
 {
   show_splash("Raising the land...", 0.05)
   add_simplex_noise(0, w.relief, w.relief_tile, 5, 0.5)
 
-  // Half the worlds get round Voronoi hills, the others tilted plates with sharp edges.
-  if (frnd() < 0.5)
-    add_voronoi_hills(8, 1.5, 7.0, 0.9)
-  else
-    gen_voronoi_faults(4, 0, 6.0, 0.35, 2, 3, 3.0)
+  // Mountain chains: simplex noise folded at its middle value, so that its zero lines become
+  // sharp crests with long flanks, and squared, so that the valleys between them stay open.
+  local crests = FloatRamp(function(t) { local r = 1 - fabs(2 * t - 1); return r * r })
+  apply_height_mask(HmapMask.fromSimplexNoise(w.ridges, w.ridge_tile, 4, crests, 0.45), null)
   add_fast_noise(0, w.detail, null, GT_NONE, 255, 0.55)
 
+  // Escarpments: a large noise amount bends each fault line into curves and bays, and a
+  // modest step keeps it a cliff of a few units that the rain then cuts into.
   show_splash("Breaking the crust...", 0.15)
   for (local n = rnd_int(w.faults[0], w.faults[1]); n > 0; n--)
   {
     local dir = make_dir_xz(frnd())
-    gen_fault(hmfrnd(), hmfrnd(), getx(dir), getz(dir), rndf(2.5, 5.0), rndf(0.3, 0.8), rndf(2, 6), null, GT_ROCK)
+    gen_fault(hmfrnd(), hmfrnd(), getx(dir), getz(dir), rndf(2.0, 4.0), rndf(0.3, 0.7), rndf(30, 50), null, GT_ROCK)
   }
   for (local n = rnd_int(w.craters[0], w.craters[1]); n > 0; n--)
     gen_crater(hmfrnd(), hmfrnd(), rndf(6, 13), rndf(0.25, 0.5))
 }
 
 // Moves the land down so that the chosen share of it lies below the water line (height 0).
-function set_sea_level(w)
+function set_sea_level(share)
 {
-  recenter_hmap()
-  local level = height_quantile(HmapMask.fromHeight(), w.sea_share)
+  local level = height_quantile(HmapMask.fromHeight(), share)
   apply_height_mask(HmapMask(-level), null)
 }
 
 // Base colours by height, then rain: the drops carve valleys and carry coloured sediment
-// down into them.
+// down into them. The rain fills low ground with sediment, so the water line is set again
+// afterwards.
 function colour_and_erode(w)
 {
   show_splash("Colouring the land...", 0.3)
+  recenter_hmap()
+  set_sea_level(w.sea_share)
   local range = HmapMask.fromHeight().calcMinMax()
   recolor_by_height(height_ramp(range[0], range[1]), null)
   // Mottled ground: a fractal of darker and lighter tints laid thinly over the base colours
@@ -117,9 +126,40 @@ function colour_and_erode(w)
   gen_droplet_erosion(w.drops, {
     Kq = 8.0, Kr = 0.6, Kd = 0.03, Ki = 0.2
     depositBlend = 1.5
-    // Fresh sediment slowly loses its red: wet silt turns brown-grey.
-    reactions = [ [[1, 0, 0, 0], [0.8, 0, 0, 0], 0.004] ]
+    // Wet silt weathers toward a brown-grey: each channel moves a small step toward
+    // palette.silt at every deposit (rate 0.02 times reactionTime 1), so the ground along the
+    // drops' paths takes on the silt colour however often they pass, and never beyond it.
+    reactionTime = 1.0
+    reactions = silt_reactions(0.02)
   })
+  set_sea_level(w.sea_share)
+}
+
+// The menu's camera flies everywhere: a block of 64 by 64 cells that holds (almost) no water
+// gets a pond dug at the lowest point of its inner part, so that the pond stays in the block.
+function dig_ponds()
+{
+  local heights = HmapMask.fromHeight()
+  for (local bz = 0; bz < HMAP_SIZE; bz += 64)
+    for (local bx = 0; bx < HMAP_SIZE; bx += 64)
+    {
+      local wet = 0, lx = bx + 32, lz = bz + 32, lh = heights.getraw(lx, lz)
+      for (local z = bz; z < bz + 64; z += 4)
+        for (local x = bx; x < bx + 64; x += 4)
+        {
+          local h = heights.getraw(x, z)
+          if (h < 0)
+            wet++
+          if (h < lh && x >= bx + 12 && x < bx + 52 && z >= bz + 12 && z < bz + 52)
+          {
+            lh = h
+            lx = x
+            lz = z
+          }
+        }
+      if (wet < 16)
+        flatten_circle(lx, lz, 9, -3.0, 0.85, 2.0)
+    }
 }
 
 // Ground types and surfaces from height and slope: sand on the shores, rock on steep
@@ -138,7 +178,7 @@ function paint_ground()
     local h = heights.getraw(x, z)
     local s = slope.getraw(x, z)
     local p = patches.getraw(x, z)
-    if (h < 0.35 + 0.3 * p)
+    if (h < 0.2 + 0.2 * p)
       return [lerpcolor(colour, palette.sand, h < 0 ? 0.3 : 0.75), GT_SAND]
     if (s < 0.72)
       return [lerpcolor(colour, palette.cliff, 0.7), GT_ROCK]
@@ -206,8 +246,9 @@ function generate_world(name)
   reseed_noise()
 
   shape_land(w)
-  set_sea_level(w)
   colour_and_erode(w)
+  if (w.ponds)
+    dig_ponds()
   paint_ground()
   fill_water()
   place_houses(w)

@@ -13,6 +13,21 @@ palette <- {
   snow = [0.95, 0.96, 1.00, 1]
   grass_dry = [0.58, 0.60, 0.30, 1]
   grass_lush = [0.30, 0.52, 0.18, 1]
+  silt = [0.44, 0.40, 0.33, 1]       // what wet sediment weathers toward
+}
+
+// Erosion colour reactions that move every colour channel toward palette.silt at the given
+// rate: one reaction per channel takes rate times the channel away, and one adds rate times
+// the silt colour, so the rates cancel at the silt colour.
+function silt_reactions(rate)
+{
+  local s = palette.silt
+  return [
+    [[1, 0, 0, 0], [0, 0, 0, 0], rate],
+    [[0, 1, 0, 0], [0, 0, 0, 0], rate],
+    [[0, 0, 1, 0], [0, 0, 0, 0], rate],
+    [[0, 0, 0, 0], [s[0], s[1], s[2], 0], rate],
+  ]
 }
 
 // The ramp of base colours from the lowest height lo to the highest hi: lake bed, shore sand,
