@@ -7,14 +7,13 @@
 #include "libs/inc/misc/debug.h"
 #include "libs/inc/misc/rnd.h"
 #include <float.h>
+#include <stdio.h>
 #include <math.h>
 
 namespace HeightmapData
 {
 namespace
 {
-const float MAX_CRATER_RADIUS = MAX_CIRCLE_RADIUS / 2;
-
 struct FastNoiseGrid
 {
   float h[HMAP_CELLS];
@@ -265,8 +264,8 @@ const char *genCrater(const Point2 &centre, float radius, float depth, float hei
   float cx = centre.x, cz = centre.y;
   if (!allFinite({cx, cz, radius, depth}))
     return "genCrater: an argument is not a finite number";
-  if (radius > MAX_CRATER_RADIUS)
-    radius = MAX_CRATER_RADIUS;
+  if (radius > MAX_RADIUS)
+    return "genCrater: the radius must be at most 1024";
 
   double sum = 0;
   int count = 0;
@@ -333,8 +332,8 @@ __m128 calcSquareDepth(__m128 pos, float s, bool with_water)
   float x = p[0], y = p[1], z = p[2];
   if (!allFinite({x, y, z, s}))
     return _mm_set1_ps(NAN);
-  if (s > MAX_CIRCLE_RADIUS)
-    s = MAX_CIRCLE_RADIUS;
+  if (s > HMAP_SIZE / 2)
+    s = HMAP_SIZE / 2;
   auto level = [with_water](int gx, int gz) {
     return with_water ? heightAt(gx, gz) + waterAt(gx, gz).depth : heightAt(gx, gz);
   };
@@ -377,16 +376,28 @@ __m128 calcSquareDepth(__m128 pos, float s, bool with_water)
 
 using namespace HeightmapData;
 
+const char *circleRefusal(const char *function, float x, float z, float radius)
+{
+  static char text[96];
+  if (!allFinite({x, z, radius}))
+    snprintf(text, sizeof(text), "%s: an argument is not a finite number", function);
+  else if (radius > MAX_RADIUS)
+    snprintf(text, sizeof(text), "%s: the radius must be at most 1024", function);
+  else
+    return nullptr;
+  return text;
+}
+
 const char *flatten_circle(float x, float z, float radius, float target, float strength, float exponent)
 {
-  if (!allFinite({x, z, radius, target, strength, exponent}))
+  if (!allFinite({target, strength, exponent}))
     return "flatten_circle: an argument is not a finite number";
+  if (const char *refusal = circleRefusal("flatten_circle", x, z, radius))
+    return refusal;
   if (exponent <= 0)
     return "flatten_circle: the exponent must be above 0";
   if (radius <= 0)
     return nullptr;
-  if (radius > MAX_CIRCLE_RADIUS)
-    radius = MAX_CIRCLE_RADIUS;
   float r2 = radius * radius;
   forCirclePoints(x, z, radius, [&](int cx, int cz, float t) {
     float &h = heightAt(cx, cz);
@@ -398,12 +409,10 @@ const char *flatten_circle(float x, float z, float radius, float target, float s
 
 float get_average_circle_height(float x, float z, float radius)
 {
-  if (!allFinite({x, z, radius}))
+  if (circleRefusal("", x, z, radius))
     return NAN;
   if (radius < 0)
     radius = 0;
-  if (radius > MAX_CIRCLE_RADIUS)
-    radius = MAX_CIRCLE_RADIUS;
   double sum = terrain_hooks.get_land_height(x, z);
   int count = 1;
   forCirclePoints(x, z, radius, [&](int cx, int cz, float) {

@@ -21,7 +21,7 @@ const char *genVoronoiFaults(int tile, float min_height, float max_height, float
 // Point2 arguments hold world x and z in their x and y.
 const char *genFault(const Point2 &centre, const Point2 &direction, float step, float fraction, float noise,
   const ColorRamp *ramp, int ground, int alpha, float heights[HMAP_CELLS]);
-// A radius above 64 counts as 64: the crater reaches twice its radius, and no further than the world.
+// Radii above MAX_RADIUS (1024) are refused.
 const char *genCrater(const Point2 &centre, float radius, float depth, float heights[HMAP_CELLS]);
 void calcHtRange(float &min, float &max);
 float recenterHt();
@@ -35,8 +35,11 @@ __m128 calcSquareDepth(__m128 pos, float s, bool with_water);
 void placeHouse(int x, int z, int type, float heights[HMAP_CELLS], bool keep_mean);
 }
 
-// Radii of circles count up to 128 (MAX_CIRCLE_RADIUS), within which each cell is visited once.
+// Circles follow their rule up to radius 1024 (MAX_RADIUS) and refuse larger ones.
 const char *flatten_circle(float x, float z, float radius, float target, float strength, float exponent);
 // The library's land height at (x, z) averaged with every height in the circle; NaN when an
-// argument is not finite.
+// argument is not finite or the radius above 1024 (circleRefusal says why).
 float get_average_circle_height(float x, float z, float radius);
+// Why a circle of the named function cannot be visited (a coordinate or the radius not finite,
+// the radius above 1024), or null.
+const char *circleRefusal(const char *function, float x, float z, float radius);

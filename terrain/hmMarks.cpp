@@ -1,6 +1,7 @@
 // hmMarks.cpp -- the mark byte of the surface cells and the map-grid walk.
 #include "terrain/hmMarks.h"
 #include "terrain/hmData.h"
+#include "terrain/hmGen.h"
 #include "terrain/hmUtil.h"
 #include "libs/inc/misc/rnd.h"
 
@@ -31,8 +32,6 @@ template <class F> bool forCircle(float x, float z, float radius, F f)
 {
   if (radius <= 1)
     return f(surfaceAt(roundInt(x), roundInt(z)));
-  if (radius > MAX_CIRCLE_RADIUS)
-    radius = MAX_CIRCLE_RADIUS;
   return forCirclePoints(x, z, radius, [&](int cx, int cz, float) { return f(surfaceAt(cx, cz)); });
 }
 }
@@ -47,8 +46,8 @@ void mark_rect(int x0, int z0, int x1, int z1, unsigned bits, unsigned mask)
 
 const char *mark_circle(float x, float z, float radius, unsigned bits, unsigned mask)
 {
-  if (!allFinite({x, z, radius}))
-    return "mark_circle: an argument is not a finite number";
+  if (const char *refusal = circleRefusal("mark_circle", x, z, radius))
+    return refusal;
   forCircle(x, z, radius, [=](Surface &c) {
     markCell(c, bits, mask);
     return true;
@@ -71,7 +70,7 @@ bool test_rect_mark(int x0, int z0, int x1, int z1, unsigned mask, unsigned valu
 
 bool test_circle_mark(float x, float z, float radius, unsigned mask, unsigned value)
 {
-  if (!allFinite({x, z, radius}))
+  if (circleRefusal("test_circle_mark", x, z, radius))
     return false;
   return forCircle(x, z, radius, [=](Surface &c) { return testCell(c, mask, value); });
 }

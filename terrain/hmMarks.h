@@ -8,12 +8,13 @@
 // Rectangle: x0..x1 by z0..z1, both ends included, indices wrapping; empty when x1 < x0 or z1 < z0.
 void mark_rect(int x0, int z0, int x1, int z1, unsigned bits, unsigned mask);
 // Circle: radius <= 1 the one cell at the rounded centre, else every grid point closer than
-// radius. Returns null, or why nothing was done (a coordinate or radius that is not finite).
+// radius. Returns null, or why nothing was done (a coordinate or radius that is not finite, a
+// radius above 1024).
 const char *mark_circle(float x, float z, float radius, unsigned bits, unsigned mask);
 // Every cell whose water is deeper than min_depth.
 void mark_water(float min_depth, unsigned bits, unsigned mask);
 bool test_rect_mark(int x0, int z0, int x1, int z1, unsigned mask, unsigned value);
-// False also when an argument is not finite.
+// False also when mark_circle would refuse the circle.
 bool test_circle_mark(float x, float z, float radius, unsigned mask, unsigned value);
 
 struct IWalkMapGrid

@@ -25,8 +25,15 @@ inline int spanCount(int lo, int hi)
   return n <= 0 ? 0 : n > HMAP_SIZE ? HMAP_SIZE : int(n);
 }
 
-// Beyond this radius a circle would reach cells twice across the wrap.
-enum { MAX_CIRCLE_RADIUS = HMAP_SIZE / 2 };
+// Circles follow their rule for radii up to MAX_RADIUS: every grid point inside counts, also
+// where the wrap brings it onto a cell counted before (a crater of radius 80 lowers such a cell
+// twice, as its rule says). Larger radii are refused, since the work grows with the square of
+// the radius; within the bound a circle visits at most 4097 by 4097 points (a crater's outer
+// ring reaches twice its radius).
+const float MAX_RADIUS = 1024;
+
+// Number of integers from lo to hi, both included.
+inline int pointCount(int lo, int hi) { return hi < lo ? 0 : hi - lo + 1; }
 
 const float TWO_PI = 6.28318530717958647692f;
 
@@ -41,11 +48,11 @@ inline float bilinear(float h00, float h10, float h01, float h11, float fx, floa
 
 // Calls f(cx, cz, d2) for every grid point (cx, cz) whose squared distance d2 from (x, z) is
 // below r * r, rows z = ceil(z - r) .. floor(z + r) in order, each row x ascending, until f
-// returns false; returns false when f stopped it. Rows and columns are cut to the world's size.
+// returns false; returns false when f stopped it. Takes finite x and z and r up to 2 MAX_RADIUS.
 template <class F> bool forCirclePoints(float x, float z, float r, F f)
 {
   int z0 = ceilInt(z - r), x0 = ceilInt(x - r);
-  int nz = spanCount(z0, floorInt(z + r)), nx = spanCount(x0, floorInt(x + r));
+  int nz = pointCount(z0, floorInt(z + r)), nx = pointCount(x0, floorInt(x + r));
   float r2 = r * r;
   for (int i = 0; i < nz; i++)
   {

@@ -290,7 +290,13 @@ bool script_test_rect_mark(int x0, int z0, int x1, int z1, int mask, int value)
 }
 bool script_test_circle_mark(float x, float z, float radius, int mask, int value)
 {
+  check(circleRefusal("test_circle_mark", x, z, radius));
   return test_circle_mark(x, z, radius, mask, value);
+}
+float script_average_circle_height(float x, float z, float radius)
+{
+  check(circleRefusal("get_average_circle_height", x, z, radius));
+  return get_average_circle_height(x, z, radius);
 }
 
 float script_noise1(float x) { return noise1(x); }
@@ -352,7 +358,7 @@ void bind_world_functions(HSQUIRRELVM vm)
   bindFunction(vm, recenter_hmap, "recenter_hmap");
   bindFunction(vm, set_sun_dir, "set_sun_dir");
   bindFunction(vm, script_flatten_circle, "flatten_circle");
-  bindFunction(vm, get_average_circle_height, "get_average_circle_height");
+  bindFunction(vm, script_average_circle_height, "get_average_circle_height");
   bindFunction(vm, script_mark_rect, "mark_rect");
   bindFunction(vm, script_mark_circle, "mark_circle");
   bindFunction(vm, script_mark_water, "mark_water");

@@ -204,6 +204,10 @@ TEST_F(BindTest, TypesAndPeriods)
     {"tiled_fractal_noise2(1, 1, -4, 2, null, 0.5)", "period must be above 0 in tiled_fractal_noise2()"},
     {"gen_voronoi_faults(4, 0, 1, 0.3, 0, 2, 1)", "genVoronoiFaults: the warp scale must be above 0"},
     {"flatten_circle(10, 10, 5, 0, 1, 0)", "flatten_circle: the exponent must be above 0"},
+    {"gen_crater(10, 10, 1025, 1)", "genCrater: the radius must be at most 1024"},
+    {"mark_circle(10, 10, 2000, 1, 0)", "mark_circle: the radius must be at most 1024"},
+    {"test_circle_mark(10, 10, 2000, 1, 0)", "test_circle_mark: the radius must be at most 1024"},
+    {"get_average_circle_height(10, 10, 1e6)", "get_average_circle_height: the radius must be at most 1024"},
   };
   for (const Case &c : cases)
     EXPECT_EQ(generate(c.call), std::string("Error in world gen script:\n") + c.error) << c.call;

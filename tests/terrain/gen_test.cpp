@@ -258,6 +258,24 @@ TEST_F(GenTest, SquareDepth)
   EXPECT_EQ(lane(calcSquareDepth(_mm_setr_ps(10.5f, 0, 20.5f, 0), 2, false), 0), 5);
 }
 
+// A square inside one cell crosses no grid line and holds no grid point: only its four corner
+// samples (bilinear) decide, each in its own case, the raised grid point nearest to it.
+TEST_F(GenTest, SquareDepthSamplesEachCorner)
+{
+  struct Case
+  {
+    int x, z;
+  } cases[] = {{10, 20}, {11, 20}, {10, 21}, {11, 21}};
+  for (const Case &c : cases)
+  {
+    SetUp();
+    heightAt(c.x, c.z) = 8; // its corner of the square weighs 0.75 * 0.75
+    alignas(16) float r[4];
+    _mm_store_ps(r, calcSquareDepth(_mm_setr_ps(10.5f, 1, 20.5f, 0), 0.25f, false));
+    EXPECT_EQ(r[0], 4.5f - 1) << c.x << "," << c.z;
+  }
+}
+
 // Faults mended: no argument hangs a generator, overflows a loop or puts a NaN or an infinity
 // into the arrays. Non-finite values and impossible parameters are refused with a reason and
 // change nothing; huge radii and octave counts are cut to what the world can hold.
@@ -298,26 +316,105 @@ TEST_F(GenTest, UnsoundArgumentsAreRefused)
   EXPECT_EQ(surfaceAt(5, 5).marks(), 0u);
 }
 
-TEST_F(GenTest, HugeRadiiAreCutToTheWorld)
+namespace
 {
-  terrain_hooks.get_land_height = [](float, float) { return 2.0f; };
-  fillHeights(2);
-  EXPECT_EQ(genCrater(Point2(5, 5), 1e9f, 1, hmap), nullptr);
-  EXPECT_TRUE(worldFinite());
-  fillHeights(2);
-  EXPECT_EQ(flatten_circle(5, 5, 1e9f, 4, 0.5f, 2), nullptr);
-  EXPECT_TRUE(worldFinite());
-  EXPECT_EQ(heightAt(5, 5), 3); // moved halfway, once
-  EXPECT_TRUE(isfinite(get_average_circle_height(5, 5, 1e9f)));
+// The crater as its rule reads: every grid point of both circles, in row order, whatever cell
+// the wrap puts it on.
+void referenceCrater(float cx, float cz, float radius, float depth, float *h)
+{
+  double sum = 0;
+  int count = 0;
+  for (int z = int(ceilf(cz - radius)); z <= int(floorf(cz + radius)); z++)
+    for (int x = int(ceilf(cx - radius)); x <= int(floorf(cx + radius)); x++)
+      if ((x - cx) * (x - cx) + (z - cz) * (z - cz) < radius * radius)
+      {
+        sum += heightAt(h, x, z);
+        count++;
+      }
+  float h0 = float(sum / count), rim = h0 - 1.5f * depth;
+  for (int z = int(ceilf(cz - 2 * radius)); z <= int(floorf(cz + 2 * radius)); z++)
+    for (int x = int(ceilf(cx - 2 * radius)); x <= int(floorf(cx + 2 * radius)); x++)
+    {
+      float d2 = (x - cx) * (x - cx) + (z - cz) * (z - cz), d = sqrtf(d2);
+      if (d2 >= 4 * radius * radius)
+        continue;
+      float &v = heightAt(h, x, z), band = 1 - (2 * (d - radius) / 3) * (2 * (d - radius) / 3);
+      if (d2 < radius * radius)
+      {
+        float c = h0 - depth * sqrtf(radius * radius - d2);
+        if (d2 > (radius - 1.5f) * (radius - 1.5f))
+          c += band * (rim - c);
+        v = fminf(v, c);
+      }
+      else
+      {
+        float c = h0 - depth * (d - radius), g = 1 - (d - radius) / radius;
+        if (d2 < (radius + 1.5f) * (radius + 1.5f))
+          c += band * (rim - c);
+        if (v > c)
+          v += (c - v) * g * g;
+      }
+    }
+}
+}
+
+// Circles that wrap onto themselves count every grid point, as their rules say: the old caps
+// (64 for craters, 128 for circles) left a crater of radius 80 up to 9 units off.
+TEST_F(GenTest, RadiiBeyondTheOldCapsFollowTheRule)
+{
+  for (float radius : {80.0f, 150.0f})
+  {
+    fastNoiseWorld();
+    memcpy(heights, hmap, sizeof(heights));
+    EXPECT_EQ(genCrater(Point2(100.5f, 30.25f), radius, 0.05f, hmap), nullptr);
+    referenceCrater(100.5f, 30.25f, radius, 0.05f, heights);
+    float worst = 0;
+    for (int i = 0; i < HMAP_CELLS; i++)
+      worst = fmaxf(worst, fabsf(hmap[i] - heights[i]));
+    EXPECT_LT(worst, 1e-3f) << radius;
+  }
+
+  // The average of radius 200 counts each grid point of the circle, several on one cell.
+  terrain_hooks.get_land_height = [](float, float) { return 0.0f; };
+  fillHeights(0);
+  heightAt(138, 138) = 1; // 128 cells from the centre on both axes: four grid points fall on it
+  int points = 0, on_cell = 0;
+  for (int z = -190; z <= 210; z++)
+    for (int x = -190; x <= 210; x++)
+      if ((x - 10) * (x - 10) + (z - 10) * (z - 10) < 200 * 200)
+      {
+        points++;
+        on_cell += (x & 255) == 138 && (z & 255) == 138;
+      }
+  EXPECT_EQ(on_cell, 4);
+  EXPECT_FLOAT_EQ(get_average_circle_height(10, 10, 200), float(on_cell) / float(points + 1));
+}
+
+TEST_F(GenTest, RadiiAboveTheBoundAreRefused)
+{
+  fastNoiseWorld();
+  memcpy(heights, hmap, sizeof(heights));
+  EXPECT_STREQ(genCrater(Point2(5, 5), 1025, 1, hmap), "genCrater: the radius must be at most 1024");
+  EXPECT_STREQ(flatten_circle(5, 5, 1e9f, 4, 0.5f, 2), "flatten_circle: the radius must be at most 1024");
+  EXPECT_EQ(memcmp(heights, hmap, sizeof(heights)), 0);
+  EXPECT_TRUE(isnan(get_average_circle_height(5, 5, 1025)));
   EXPECT_TRUE(isnan(get_average_circle_height(NAN, 5, 1)));
+  EXPECT_STREQ(circleRefusal("f", 5, 5, 1025), "f: the radius must be at most 1024");
+  EXPECT_EQ(circleRefusal("f", 5, 5, 1024), nullptr);
   EXPECT_EQ(addSimplexNoise(0, 1, 256, 1 << 30, 0.9f), nullptr); // octaves cut to 32
   EXPECT_TRUE(worldFinite());
+
+  // At the bound itself the rule holds: flattening 1024 moves a cell once per grid point on it.
+  fillHeights(2);
+  EXPECT_EQ(flatten_circle(5, 5, 1024, 4, 0.5f, 2), nullptr);
+  EXPECT_TRUE(worldFinite());
+  EXPECT_NEAR(heightAt(5, 5), 4, 1e-3f);
 
   fillHeights(1);
   heightAt(200, 100) = 6;
   alignas(16) float r[4];
   _mm_store_ps(r, calcSquareDepth(_mm_setr_ps(3, 0, 3, 0), 1e9f, false));
-  EXPECT_EQ(r[0], 6); // the whole world once
+  EXPECT_EQ(r[0], 6); // the whole world once: a square of half size 128 covers it already
   _mm_store_ps(r, calcSquareDepth(_mm_setr_ps(3, 0, 3, 0), NAN, false));
   EXPECT_TRUE(isnan(r[0]));
 }

@@ -107,10 +107,35 @@ TEST_F(MarksTest, HugeSpansAreCutToTheWorld)
   mark_rect(INT_MIN, INT_MIN, INT_MAX, INT_MAX, 0x20, 0);
   EXPECT_EQ(countMarked(0x20), HMAP_CELLS);
   EXPECT_TRUE(test_rect_mark(-5, -5, INT_MAX, INT_MAX, 0x20, 0x20));
-  EXPECT_EQ(mark_circle(1e9f, 3, 1e9f, 0x40, 0), nullptr);
-  EXPECT_EQ(mark_circle(3, 3, 1e30f, 0x40, 0), nullptr);
-  EXPECT_GT(countMarked(0x40), 40000);
+  EXPECT_STREQ(mark_circle(3, 3, 1e30f, 0x40, 0), "mark_circle: the radius must be at most 1024");
+  EXPECT_FALSE(test_circle_mark(3, 3, 1025, 0, 0));
+  EXPECT_EQ(countMarked(0x40), 0);
   EXPECT_NE(mark_circle(INFINITY, 3, 2, 0x40, 255), nullptr);
+}
+
+// A circle wider than the world marks every cell that one of its grid points falls on: the old
+// cap of 128 marked about 51,500 cells at radius 150 where the rule gives about 61,400.
+TEST_F(MarksTest, CirclesBeyondTheOldCapFollowTheRule)
+{
+  for (float radius : {150.0f, 181.5f, 1024.0f})
+  {
+    SetUp();
+    static bool inside[HMAP_CELLS];
+    memset(inside, 0, sizeof(inside));
+    int r = int(radius) + 1;
+    for (int z = 40 - r; z <= 40 + r; z++)
+      for (int x = 60 - r; x <= 60 + r; x++)
+        if (float((x - 60) * (x - 60) + (z - 40) * (z - 40)) < radius * radius)
+          inside[cellIndex(x, z)] = true;
+    int expected = 0;
+    for (bool b : inside)
+      expected += b;
+    EXPECT_EQ(mark_circle(60, 40, radius, 0x10, 0), nullptr);
+    EXPECT_EQ(countMarked(0x10), expected) << radius;
+    EXPECT_TRUE(test_circle_mark(60, 40, radius, 0x10, 0x10)) << radius;
+    surfaceAt(60 + 128, 40 + 128).flags = 0;
+    EXPECT_EQ(test_circle_mark(60, 40, radius, 0x10, 0x10), !inside[cellIndex(60 + 128, 40 + 128)]) << radius;
+  }
 }
 
 TEST_F(MarksTest, WalkMapGrid)
