@@ -139,6 +139,41 @@ TEST_F(ErosionTest, ReactionsShiftTheColourAndNeverBelowZero)
 // Faults mended: Kr 0 (no ground taken while nothing is carried) mixed the colour 0/0 into a
 // NaN that then whitened every cell a drop touched, and a negative g took the root of a
 // negative number; now the mix is skipped and the speed stalls at 0.
+// Reactions run in at most 10 rounds, each at most until a falling channel reaches 0. Three
+// reactions pass red to green, green to blue and blue to red at the rates of red, green and
+// blue: from (0.9, 0.1, 0) each round takes time 1 and turns the channels one place on, so the
+// colour after the reactions tells how many rounds ran. A drop on flat ground lays nothing
+// but still reacts at the four corners of its start.
+TEST_F(ErosionTest, ReactionsStopAfterTenRounds)
+{
+  struct Case
+  {
+    float time;
+    unsigned color;
+  } cases[] = {
+    {1, 0xff00e61a},  // one round, then the time is up
+    {2, 0xff1a00e6},  // two rounds
+    {12, 0xff00e61a}, // ten rounds of time 1, though 2 are left: one place on, as after one
+  };
+  for (const Case &c : cases)
+  {
+    SetUp();
+    for (Surface &s : surface)
+      s.color = 0xffe61a00; // 230, 26, 0
+    ErosionParams p;
+    p.reactionTime = c.time;
+    p.reactions.append(ErosionParams::Reaction{_mm_setr_ps(-1, 1, 0, 0), {1, 0, 0, 0}});
+    p.reactions.append(ErosionParams::Reaction{_mm_setr_ps(0, -1, 1, 0), {0, 1, 0, 0}});
+    p.reactions.append(ErosionParams::Reaction{_mm_setr_ps(1, 0, -1, 0), {0, 0, 1, 0}});
+    int x, z;
+    nextStart(x, z);
+    genDropletErosion(1, p);
+    for (int k = 0; k < 4; k++)
+      EXPECT_EQ(surfaceAt(x + (k & 1), z + (k >> 1)).color, c.color) << c.time << " corner " << k;
+    EXPECT_EQ(surfaceAt(x + 2, z).color, 0xffe61a00u);
+  }
+}
+
 TEST_F(ErosionTest, KrZeroAndNegativeGravityStayFinite)
 {
   struct Case

@@ -106,6 +106,31 @@ TEST_F(MorphTest, StillLandIsSilent)
     ASSERT_EQ(h, 0);
 }
 
+// A group whose channel still plays keeps it: only its place and distances change, with no new
+// channel, no random start and no restart; a channel that stopped is replaced.
+TEST_F(MorphTest, AChannelStillPlayingIsKept)
+{
+  for (bool playing : {true, false})
+  {
+    SetUp();
+    static bool still_playing;
+    still_playing = playing;
+    terrain_hooks.is_sound_playing = [](unsigned ch) { return still_playing && ch == 55; };
+    land_sound[0].channel = 55;
+    target_hmap[cellIndex(8, 3)] = 2; // group 0 of a camera at (0, 0)
+    game_rnd_seed = 5;
+    updateHmap(0.05f);
+    std::vector<std::string> expect(7, "fade 50");
+    if (!playing)
+      expect.insert(expect.begin(), {"channel 23", "seek", "slide 1 50", "play restart"});
+    EXPECT_EQ(sound_log.calls, expect) << playing;
+    EXPECT_EQ(land_sound[0].channel, playing ? 55u : 77u);
+    EXPECT_EQ(game_rnd_seed, advanced(5, playing ? 0 : 1));
+    EXPECT_EQ(sound_log.max_dist, 256); // placed all the same
+    EXPECT_EQ(sound_log.pos[0], 8);
+  }
+}
+
 TEST_F(MorphTest, MovingLandPlaysInItsGroup)
 {
   struct Case

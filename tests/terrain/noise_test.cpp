@@ -148,3 +148,22 @@ TEST_F(NoiseTest, NonFiniteInputsStayInsideTheTables)
     sum_tiled_noise2_octaves(2, &ramp, v, v, 16, 0.5f);
   }
 }
+
+// Equal distances keep the order in which the cells were visited (rows iz - 1 .. iz + 1, each
+// from ix - 1): with every feature point in the middle of its cell, the sample point at a cell's
+// middle has its four edge neighbours at distance 1, and the first three visited are kept.
+TEST_F(NoiseTest, VoronoiTiesKeepTheEarlierCell)
+{
+  for (float &p : noise_points)
+    p = 0.5f;
+  float d[4];
+  int id[4];
+  tiled_voronoi_noise2_near4(0.5f, 0.5f, 8, d, id, nullptr);
+  const float expect_d[4] = {0, 1, 1, 1};
+  const int expect_id[4] = {0, 255 << 16, 255, 1}; // (0, 0), then (0, -1), (-1, 0), (1, 0)
+  for (int k = 0; k < 4; k++)
+  {
+    EXPECT_EQ(d[k], expect_d[k]) << k;
+    EXPECT_EQ(id[k], expect_id[k]) << k;
+  }
+}
