@@ -9,6 +9,7 @@
 #include "libs/inc/misc/rnd.h"
 #include <emmintrin.h>
 #include <math.h>
+#include <stdint.h>
 #include <stdlib.h>
 
 namespace HeightmapData
@@ -31,13 +32,6 @@ inline __m128 stepToward(__m128 h, __m128 d, __m128 k, __m128 dt)
 inline __m128 rateOf(float dt) { return _mm_set1_ps(fminf(0.2f * dt, 1.0f)); }
 
 inline int foldOffset(int d) { return d > 128 ? d - 256 : d < -128 ? d + 256 : d; }
-
-inline float hmax4(__m128 v)
-{
-  v = _mm_max_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)));
-  v = _mm_max_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2)));
-  return _mm_cvtss_f32(v);
-}
 
 void updateGroupSound(LandSoundGroup &g)
 {
@@ -81,24 +75,65 @@ void updateHmap(float dt)
   for (LandSoundGroup &g : land_sound)
     g.sum = _mm_setzero_ps();
 
+  // What a group of four cells at x = 4j contributes from its column: the folded x offset to
+  // the camera's cell, its sign bit (group bit 0) and its size, and x as the sound's position.
+  enum { COLUMNS = HMAP_SIZE / 4 };
+  int west_bit[COLUMNS], abs_dx[COLUMNS];
+  float pos_x[COLUMNS];
+  for (int j = 0; j < COLUMNS; j++)
+  {
+    int dx = foldOffset(4 * j - cx);
+    west_bit[j] = dx < 0;
+    abs_dx[j] = abs(dx);
+    pos_x[j] = float(cx + dx);
+  }
+
+  // Columns where group bit 0 changes along a row, as bits of a mask.
+  uint64_t west_changes = 0;
+  for (int j = 1; j < COLUMNS; j++)
+    if (west_bit[j] != west_bit[j - 1])
+      west_changes |= uint64_t(1) << j;
+
+  // Along a row the sound group changes at bit 0's columns and where |dx| crosses |dz| (bit 2),
+  // around columns (cx - |dz|) / 4 and (cx + |dz|) / 4: the row goes as runs of columns that
+  // feed one group, whose sum stays in a register for the run. Runs may split a group's columns
+  // into more runs than needed; the sums take their terms in cell order all the same.
   const __m128 k = rateOf(dt), vdt = _mm_set1_ps(dt), still = _mm_set1_ps(0.001f);
   for (int z = 0; z < HMAP_SIZE; z++)
   {
-    int dz = foldOffset(z - cz);
-    for (int x = 0; x < HMAP_SIZE; x += 4)
+    int dz = foldOffset(z - cz), abs_dz = abs(dz), north_bit = dz < 0 ? 2 : 0;
+    uint64_t starts = west_changes | 1;
+    for (int e = -1; e <= 1; e++)
     {
-      int i = cellIndex(x, z);
-      __m128 h = _mm_load_ps(hmap + i);
-      __m128 d = _mm_sub_ps(_mm_load_ps(target_hmap + i), h);
-      __m128 ad = _mm_and_ps(d, absMask());
-      if (_mm_movemask_ps(_mm_cmplt_ps(ad, still)) == 15)
-        continue;
-      int dx = foldOffset(x - cx);
-      int group = (dx < 0 ? 1 : 0) | (dz < 0 ? 2 : 0) | (abs(dz) > abs(dx) ? 4 : 0);
-      float weight = hmax4(ad);
-      __m128 pos = _mm_setr_ps(float(cx + dx), hmax4(h), float(cz + dz), 1);
-      land_sound[group].sum = _mm_add_ps(land_sound[group].sum, _mm_mul_ps(_mm_set1_ps(weight), pos));
-      _mm_store_ps(hmap + i, stepToward(h, d, k, vdt));
+      starts |= uint64_t(1) << (((cx - abs_dz) / 4 + e) & (COLUMNS - 1));
+      starts |= uint64_t(1) << (((cx + abs_dz) / 4 + e) & (COLUMNS - 1));
+    }
+    const __m128 pos_zw = _mm_setr_ps(0, 0, float(cz + dz), 1);
+    float *h_row = hmap + cellIndex(0, z);
+    const float *t_row = target_hmap + cellIndex(0, z);
+    while (starts)
+    {
+      int start = __builtin_ctzll(starts);
+      starts &= starts - 1;
+      int end = starts ? __builtin_ctzll(starts) : COLUMNS;
+      LandSoundGroup &g = land_sound[west_bit[start] | north_bit | (abs_dz > abs_dx[start] ? 4 : 0)];
+      __m128 sum = g.sum;
+      for (int j = start; j < end; j++)
+      {
+        __m128 h = _mm_load_ps(h_row + 4 * j);
+        __m128 d = _mm_sub_ps(_mm_load_ps(t_row + 4 * j), h);
+        __m128 ad = _mm_and_ps(d, absMask());
+        if (_mm_movemask_ps(_mm_cmplt_ps(ad, still)) == 15)
+          continue;
+        // m = (largest |d|, highest h, ...): the weight and the height of the sound's position.
+        __m128 m = _mm_max_ps(_mm_unpacklo_ps(ad, h), _mm_unpackhi_ps(ad, h));
+        m = _mm_max_ps(m, _mm_movehl_ps(m, m));
+        __m128 weight = _mm_shuffle_ps(m, m, _MM_SHUFFLE(0, 0, 0, 0));
+        __m128 pos = _mm_shuffle_ps(_mm_move_ss(m, _mm_set_ss(pos_x[j])), pos_zw, _MM_SHUFFLE(3, 2, 1, 0));
+        sum = _mm_add_ps(sum, _mm_mul_ps(weight, pos));
+        _mm_store_ps(h_row + 4 * j, stepToward(h, d, k, vdt));
+      }
+      g.sum = sum;
     }
   }
 
