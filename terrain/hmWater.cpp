@@ -13,6 +13,10 @@
 #include "terrain/hmData.h"
 #include "libs/inc/misc/math3d.h"
 #include <emmintrin.h>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace HeightmapData
 {
@@ -20,13 +24,28 @@ namespace
 {
 const int N = HMAP_SIZE;
 
-// tmpw as planes, and its levels L = land + depth.
-alignas(16) float old_depth[HMAP_CELLS], old_vx[HMAP_CELLS], old_vz[HMAP_CELLS], old_foam[HMAP_CELLS];
-alignas(16) float old_level[HMAP_CELLS];
-// The new velocities and foam.
-alignas(16) float new_vx[HMAP_CELLS], new_vz[HMAP_CELLS], new_foam[HMAP_CELLS];
-// What each cell sends: in all, and to its west, north, east and south neighbour.
-alignas(16) float sent[HMAP_CELLS], to_west[HMAP_CELLS], to_north[HMAP_CELLS], to_east[HMAP_CELLS], to_south[HMAP_CELLS];
+// The planes: tmpw split by field with its levels L = land + depth, the new velocities and
+// foam, and what each cell sends in all and to its west, north, east and south neighbour. Each
+// plane is padded by 17 cache lines, so that the same cell of different planes falls into
+// different cache sets (a pass reads up to 16 planes at one cell).
+struct PaddedPlane
+{
+  float v[HMAP_CELLS];
+  float pad[17 * 16];
+};
+struct alignas(64) Planes
+{
+  PaddedPlane old_depth, old_vx, old_vz, old_foam, old_level, new_vx, new_vz, new_foam;
+  PaddedPlane sent, to_west, to_north, to_east, to_south;
+} planes;
+float (&old_depth)[HMAP_CELLS] = planes.old_depth.v, (&old_vx)[HMAP_CELLS] = planes.old_vx.v;
+float (&old_vz)[HMAP_CELLS] = planes.old_vz.v, (&old_foam)[HMAP_CELLS] = planes.old_foam.v;
+float (&old_level)[HMAP_CELLS] = planes.old_level.v;
+float (&new_vx)[HMAP_CELLS] = planes.new_vx.v, (&new_vz)[HMAP_CELLS] = planes.new_vz.v;
+float (&new_foam)[HMAP_CELLS] = planes.new_foam.v;
+float (&sent)[HMAP_CELLS] = planes.sent.v, (&to_west)[HMAP_CELLS] = planes.to_west.v;
+float (&to_north)[HMAP_CELLS] = planes.to_north.v, (&to_east)[HMAP_CELLS] = planes.to_east.v;
+float (&to_south)[HMAP_CELLS] = planes.to_south.v;
 
 inline const float *row(const float *plane, int z) { return plane + ((z & (N - 1)) << HMAP_SIZE_SHIFT); }
 
@@ -131,12 +150,12 @@ inline __m128 blocked(__m128 v, __m128 from0, __m128 from1)
   return _mm_or_ps(_mm_and_ps(forward, _mm_cmple_ps(from0, zero)), _mm_andnot_ps(forward, _mm_cmple_ps(from1, zero)));
 }
 
-// tmpw = water, and the same state as planes with its levels.
-void splitState()
+// tmpw = water, and the same state as planes with its levels, for rows z0 .. z1 - 1.
+void splitState(int z0, int z1, float)
 {
   const Water *w = &water[0][0];
   Water *t = &tmpw[0][0];
-  for (int i = 0; i < HMAP_CELLS; i += 4)
+  for (int i = z0 << HMAP_SIZE_SHIFT; i < z1 << HMAP_SIZE_SHIFT; i += 4)
   {
     __m128 a = _mm_load_ps(&w[i].depth), b = _mm_load_ps(&w[i + 1].depth);
     __m128 c = _mm_load_ps(&w[i + 2].depth), d = _mm_load_ps(&w[i + 3].depth);
@@ -153,12 +172,12 @@ void splitState()
   }
 }
 
-void advectVelocities(float dt)
+void advectVelocities(int z0, int z1, float dt)
 {
   const __m128 vdt = splat(dt), damping = splat(fmaxf(0.0f, 1 - 0.03f * dt)), pressure = splat(10 * dt);
   const __m128 decay = splat(fmaxf(0.0f, 1 - 5 * dt)), quarter = splat(0.25f), eighth = splat(0.125f);
   const __m128 one = splat(1), two = splat(2), block_foam = splat(0.01f), k = splat(3.2f);
-  for (int z = 0; z < N; z++)
+  for (int z = z0; z < z1; z++)
   {
     const float *L = row(old_level, z), *Ls = row(old_level, z + 1), *H = row(hmap, z), *Hs = row(hmap, z + 1);
     const float *D = row(old_depth, z), *Ds = row(old_depth, z + 1);
@@ -207,10 +226,10 @@ void advectVelocities(float dt)
 // Each wet cell's outflow to its four sides, from its depth before this pass: rates are the
 // outward face velocities, none toward ground above the cell's level; a total outflow of at
 // most 0.001 moves nothing, and no cell sends more than it holds.
-void planOutflows(float dt)
+void planOutflows(int z0, int z1, float dt)
 {
   const __m128 outflow = splat(4 * dt), zero = _mm_setzero_ps(), film = splat(0.001f);
-  for (int z = 0; z < N; z++)
+  for (int z = z0; z < z1; z++)
   {
     const float *H = row(hmap, z), *Hn = row(hmap, z - 1), *Hs = row(hmap, z + 1);
     const float *VX = row(new_vx, z), *VZ = row(new_vz, z), *VZn = row(new_vz, z - 1);
@@ -241,10 +260,10 @@ void planOutflows(float dt)
 
 // New depth = old - sent + what the west, east, north and south neighbours send this way; the
 // cells go back into water with their new velocities and foam.
-void moveDepths()
+void moveDepths(int z0, int z1, float)
 {
   Water *out = &water[0][0];
-  for (int z = 0; z < N; z++)
+  for (int z = z0; z < z1; z++)
   {
     const float *E = row(to_east, z), *W = row(to_west, z), *S = row(to_south, z - 1), *Nn = row(to_north, z + 1);
     for (int x = 0; x < N; x += 4)
@@ -264,14 +283,96 @@ void moveDepths()
     }
   }
 }
+
+// The water step's passes, each split into bands of rows: helper threads take all bands but
+// the first, which the calling thread takes, and run returns when every band is done. Every
+// cell of a pass depends only on the passes before it, so the bands give the same bits as one
+// thread would. Helpers spin for a while after each band, since the passes of a step follow
+// each other closely, then sleep until the next step.
+class WaterWorkers
+{
+public:
+  using Pass = void (*)(int z0, int z1, float dt);
+
+  static WaterWorkers &get()
+  {
+    static WaterWorkers &w = *new WaterWorkers; // its helpers live as long as the program
+    return w;
+  }
+
+  void run(Pass pass, float dt)
+  {
+    if (bands == 1)
+    {
+      pass(0, N, dt);
+      return;
+    }
+    job_pass = pass;
+    job_dt = dt;
+    remaining.store(bands - 1, std::memory_order_relaxed);
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      generation.store(generation.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    }
+    wake.notify_all();
+    pass(0, bandEnd(0), dt);
+    while (remaining.load(std::memory_order_acquire))
+      _mm_pause();
+  }
+
+private:
+  static const unsigned MAX_BANDS = 4;
+  static const int SPIN_ROUNDS = 20000;
+  int bands;
+  Pass job_pass = nullptr;
+  float job_dt = 0;
+  std::atomic<unsigned> generation{0};
+  std::atomic<int> remaining{0};
+  std::mutex mutex;
+  std::condition_variable wake;
+
+  WaterWorkers()
+  {
+    unsigned cores = std::thread::hardware_concurrency();
+    bands = int(cores < 2 ? 1 : cores < MAX_BANDS ? cores : MAX_BANDS);
+    for (int b = 1; b < bands; b++)
+      std::thread([this, b] { helper(b); }).detach();
+  }
+
+  int bandEnd(int b) const { return (b + 1) * N / bands; }
+
+  void helper(int band)
+  {
+    unsigned seen = 0;
+    for (;;)
+    {
+      unsigned now = generation.load(std::memory_order_acquire);
+      for (int spin = 0; now == seen && spin < SPIN_ROUNDS; spin++)
+      {
+        _mm_pause();
+        now = generation.load(std::memory_order_acquire);
+      }
+      if (now == seen)
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        wake.wait(lock, [&] { return generation.load(std::memory_order_acquire) != seen; });
+        now = generation.load(std::memory_order_acquire);
+      }
+      seen = now;
+      job_pass(band * N / bands, bandEnd(band), job_dt);
+      remaining.fetch_sub(1, std::memory_order_release);
+    }
+  }
+};
 }
 
 void simWater(float dt)
 {
-  splitState();
-  advectVelocities(dt);
-  planOutflows(dt);
-  moveDepths();
+  WaterWorkers &w = WaterWorkers::get();
+  w.run(splitState, dt);
+  w.run(advectVelocities, dt);
+  w.run(planOutflows, dt);
+  w.run(moveDepths, dt);
 }
 
 void addWater(float amount)
