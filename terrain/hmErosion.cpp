@@ -21,60 +21,65 @@ namespace
 const int MAX_DROP_STEPS = 1024;
 const int SPLASH_EVERY = 16384;
 
-// The sum of the reactions' rates at colour k: each delta times the product over the channels
-// of k_i ^ exponents_i, the powers by squaring (repeatable products on every platform, and
-// quick for any exponent), an exponent of 0 or less contributing 1.
-inline __m128 reactionRate(const ErosionParams &p, __m128 k)
+// k ^ e for the four lanes, by squaring (repeatable products on every platform, and quick for
+// any exponent); an exponent of 0 or less gives 1.
+inline __m128 power(__m128 k, int e)
 {
-  const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi32(1);
-  __m128 rate = _mm_setzero_ps();
-  for (int i = 0; i < p.reactions.size(); i++)
+  __m128 p = _mm_set1_ps(1);
+  for (; e > 0; e >>= 1)
   {
-    const ErosionParams::Reaction &r = p.reactions[i];
-    __m128i e = _mm_loadu_si128((const __m128i *)r.exponents);
-    e = _mm_and_si128(e, _mm_cmpgt_epi32(e, zero));
-    __m128 power = _mm_set1_ps(1), base = k;
-    while (_mm_movemask_epi8(_mm_cmpgt_epi32(e, zero)))
-    {
-      __m128 odd = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(e, one), one));
-      power = _mm_or_ps(_mm_and_ps(odd, _mm_mul_ps(power, base)), _mm_andnot_ps(odd, power));
-      base = _mm_mul_ps(base, base);
-      e = _mm_srli_epi32(e, 1);
-    }
-    __m128 product = _mm_mul_ps(power, _mm_shuffle_ps(power, power, _MM_SHUFFLE(2, 3, 0, 1)));
-    product = _mm_mul_ps(product, _mm_shuffle_ps(product, product, _MM_SHUFFLE(1, 0, 3, 2)));
-    rate = _mm_add_ps(rate, _mm_mul_ps(r.delta, product));
+    if (e & 1)
+      p = _mm_mul_ps(p, k);
+    k = _mm_mul_ps(k, k);
   }
-  return rate;
+  return p;
 }
 
 // Runs the reactions on the four corners of a deposit for reactionTime each, in at most 10
 // rounds, each round no longer than it takes the corner's first falling channel to reach 0.
-// The corners go in step so that their independent chains overlap.
-inline void react(const ErosionParams &p, __m128 k[4])
+// The corners go as the four lanes of each channel: c[i] holds channel i (red, green, blue,
+// alpha) of the four corners. A reaction's rate at colour k is its delta times the product of
+// k_i ^ exponents_i, taken as (k_r k_g) (k_b k_a); the rates add up in the reactions' order.
+inline void react(const ErosionParams &p, __m128 c[4])
 {
   const __m128 zero = _mm_setzero_ps();
-  float left[4] = {p.reactionTime, p.reactionTime, p.reactionTime, p.reactionTime};
+  __m128 left = _mm_set1_ps(p.reactionTime);
   for (int round = 0; round < 10; round++)
   {
-    bool running = false;
-    for (int c = 0; c < 4; c++)
-    {
-      if (left[c] <= 0)
-        continue;
-      __m128 rate = reactionRate(p, k[c]);
-      __m128 to_zero = _mm_div_ps(_mm_sub_ps(zero, k[c]), rate);
-      __m128 falling = _mm_cmplt_ps(rate, zero);
-      __m128 t = _mm_or_ps(_mm_and_ps(falling, to_zero), _mm_andnot_ps(falling, _mm_set1_ps(left[c])));
-      t = _mm_min_ps(t, _mm_shuffle_ps(t, t, _MM_SHUFFLE(2, 3, 0, 1)));
-      t = _mm_min_ps(t, _mm_shuffle_ps(t, t, _MM_SHUFFLE(1, 0, 3, 2)));
-      t = _mm_min_ps(t, _mm_set1_ps(left[c]));
-      left[c] -= _mm_cvtss_f32(t);
-      k[c] = _mm_add_ps(k[c], _mm_mul_ps(t, rate));
-      running |= left[c] > 0;
-    }
-    if (!running)
+    __m128 running = _mm_cmpgt_ps(left, zero);
+    if (!_mm_movemask_ps(running))
       break;
+    __m128 rate[4] = {zero, zero, zero, zero};
+    for (int r = 0; r < p.reactions.size(); r++)
+    {
+      const ErosionParams::Reaction &reaction = p.reactions[r];
+      const int *e = reaction.exponents;
+      __m128 product = _mm_mul_ps(_mm_mul_ps(power(c[0], e[0]), power(c[1], e[1])),
+        _mm_mul_ps(power(c[2], e[2]), power(c[3], e[3])));
+      alignas(16) float delta[4];
+      _mm_store_ps(delta, reaction.delta);
+#pragma GCC unroll 4
+      for (int i = 0; i < 4; i++)
+        rate[i] = _mm_add_ps(rate[i], _mm_mul_ps(_mm_set1_ps(delta[i]), product));
+    }
+    // The time of this round: until the first falling channel reaches 0, at most what is left.
+    __m128 t[4];
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; i++)
+    {
+      __m128 falling = _mm_cmplt_ps(rate[i], zero);
+      __m128 to_zero = _mm_div_ps(_mm_sub_ps(zero, c[i]), rate[i]);
+      t[i] = _mm_or_ps(_mm_and_ps(falling, to_zero), _mm_andnot_ps(falling, left));
+    }
+    __m128 step = _mm_min_ps(_mm_min_ps(_mm_min_ps(t[0], t[1]), _mm_min_ps(t[2], t[3])), left);
+    step = _mm_and_ps(running, step); // corners whose time is up stay as they are
+    left = _mm_sub_ps(left, step);
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; i++)
+    {
+      __m128 moved = _mm_add_ps(c[i], _mm_mul_ps(step, rate[i]));
+      c[i] = _mm_or_ps(_mm_and_ps(running, moved), _mm_andnot_ps(running, c[i]));
+    }
   }
 }
 
@@ -92,11 +97,15 @@ struct Drop
   // 1 - e^(-q depositBlend), and then reacts.
   void deposit(float a)
   {
-    __m128 q = _mm_setr_ps(a * (1 - fx) * (1 - fz), a * fx * (1 - fz), a * (1 - fx) * fz, a * fx * fz);
-    alignas(16) float qs[4], blend[4];
+    // Shares in lane order (ix, iz), (ix + 1, iz), (ix, iz + 1), (ix + 1, iz + 1), each
+    // a * (x weight) * (z weight) as written out per corner.
+    __m128 wx = _mm_setr_ps(1 - fx, fx, 1 - fx, fx), wz = _mm_setr_ps(1 - fz, 1 - fz, fz, fz);
+    __m128 q = _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(a), wx), wz);
+    __m128 blend = _mm_sub_ps(_mm_set1_ps(1.0f), exp4(_mm_mul_ps(q, _mm_set1_ps(-p.depositBlend))));
+    int i00 = cellIndex(ix, iz), x1 = (ix + 1) & (HMAP_SIZE - 1), z1 = ((iz + 1) & (HMAP_SIZE - 1)) << HMAP_SIZE_SHIFT;
+    int cell[4] = {i00, (i00 & ~(HMAP_SIZE - 1)) | x1, z1 | (ix & (HMAP_SIZE - 1)), z1 | x1};
+    alignas(16) float qs[4];
     _mm_store_ps(qs, q);
-    _mm_store_ps(blend, _mm_sub_ps(_mm_set1_ps(1.0f), exp4(_mm_mul_ps(q, _mm_set1_ps(-p.depositBlend)))));
-    int cell[4] = {cellIndex(ix, iz), cellIndex(ix + 1, iz), cellIndex(ix, iz + 1), cellIndex(ix + 1, iz + 1)};
     __m128 k[4];
     for (int c = 0; c < 4; c++)
     {
@@ -104,11 +113,17 @@ struct Drop
       Surface &s = surface[cell[c]];
       if (s.surfaceType() != ST_GRASS)
         s.clearTop();
-      k[c] = toFloat4(D3dColor(s.color));
-      k[c] = _mm_add_ps(k[c], _mm_mul_ps(_mm_set1_ps(blend[c]), _mm_sub_ps(color, k[c])));
+      __m128 b = _mm_shuffle_ps(blend, blend, _MM_SHUFFLE(0, 0, 0, 0));
+      blend = _mm_shuffle_ps(blend, blend, _MM_SHUFFLE(0, 3, 2, 1));
+      __m128 old = toFloat4(D3dColor(s.color));
+      k[c] = _mm_add_ps(old, _mm_mul_ps(b, _mm_sub_ps(color, old)));
     }
     if (p.reactionTime > 0 && p.reactions.size())
+    {
+      _MM_TRANSPOSE4_PS(k[0], k[1], k[2], k[3]);
       react(p, k);
+      _MM_TRANSPOSE4_PS(k[0], k[1], k[2], k[3]);
+    }
     for (int c = 0; c < 4; c++)
       surface[cell[c]].color = fromFloat4(k[c]);
   }
@@ -117,26 +132,48 @@ struct Drop
   // sums to about 2 pi), and mixes their colours into the carried colour.
   void erode(float amount, float sediment)
   {
-    const float per_weight = amount / TWO_PI;
+    const __m128 per_weight = _mm_set1_ps(amount / TWO_PI), quarter = _mm_set1_ps(0.25f), one = _mm_set1_ps(1.0f);
+    const __m128 carried = _mm_set1_ps(sediment), zero = _mm_setzero_ps();
+    // dx of the row's four points x = ix - 1 .. ix + 2; x as a float is exact.
+    const __m128 dx = _mm_sub_ps(_mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(ix), _mm_setr_epi32(-1, 0, 1, 2))),
+      _mm_set1_ps(px));
+    const __m128 dx2 = _mm_mul_ps(dx, dx);
+    const int x0 = (ix - 1) & (HMAP_SIZE - 1);
     for (int z = iz - 1; z <= iz + 2; z++)
-      for (int x = ix - 1; x <= ix + 2; x++)
+    {
+      float dz = float(z) - pz;
+      __m128 q = _mm_sub_ps(one, _mm_mul_ps(_mm_add_ps(dx2, _mm_set1_ps(dz * dz)), quarter));
+      __m128 inside = _mm_cmpgt_ps(q, zero);
+      int lanes = _mm_movemask_ps(inside);
+      if (!lanes)
+        continue;
+      __m128 take = _mm_mul_ps(q, per_weight);
+      __m128 total = _mm_add_ps(carried, take);
+      __m128 inv = _mm_div_ps(one, total);
+      alignas(16) float takes[4], keep[4], mix[4], totals[4];
+      _mm_store_ps(takes, take);
+      _mm_store_ps(keep, _mm_mul_ps(carried, inv));
+      _mm_store_ps(mix, _mm_mul_ps(take, inv));
+      _mm_store_ps(totals, total);
+      float *h_row = hmap + (((z & (HMAP_SIZE - 1))) << HMAP_SIZE_SHIFT);
+      Surface *s_row = surface + (((z & (HMAP_SIZE - 1))) << HMAP_SIZE_SHIFT);
+      if (x0 <= HMAP_SIZE - 4) // the row's points side by side: the heights as one vector
+        _mm_storeu_ps(h_row + x0, _mm_sub_ps(_mm_loadu_ps(h_row + x0), _mm_and_ps(inside, take)));
+      for (int j = 0; j < 4; j++)
       {
-        float dx = float(x) - px, dz = float(z) - pz;
-        float q = 1 - (dx * dx + dz * dz) / 4;
-        if (!(q > 0))
+        if (!(lanes >> j & 1))
           continue;
-        float take = q * per_weight;
-        int i = cellIndex(x, z);
-        hmap[i] -= take;
-        surface[i].clearTop();
-        float total = sediment + take;
-        if (total != 0) // nothing carried and nothing taken mixes nothing
+        int x = (x0 + j) & (HMAP_SIZE - 1);
+        if (x0 > HMAP_SIZE - 4)
+          h_row[x] -= takes[j];
+        s_row[x].clearTop();
+        if (totals[j] != 0) // nothing carried and nothing taken mixes nothing
         {
-          float inv = 1 / total;
-          __m128 cell = toFloat4(D3dColor(surface[i].color));
-          color = _mm_add_ps(_mm_mul_ps(color, _mm_set1_ps(sediment * inv)), _mm_mul_ps(cell, _mm_set1_ps(take * inv)));
+          __m128 cell = toFloat4(D3dColor(s_row[x].color));
+          color = _mm_add_ps(_mm_mul_ps(color, _mm_set1_ps(keep[j])), _mm_mul_ps(cell, _mm_set1_ps(mix[j])));
         }
       }
+    }
   }
 };
 
