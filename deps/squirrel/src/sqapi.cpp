@@ -197,7 +197,8 @@ void sq_newclosure(HSQUIRRELVM v, SQFUNCTION func, SQUnsignedInteger nfreevars) 
   if ((SQInteger)nfreevars > avail) nfreevars = (SQUnsignedInteger)avail;
   SQNativeClosure *c = SQNativeClosure::create(v->_ss, func, nfreevars);
   SQObjectPtr co(OT_NATIVECLOSURE, c);
-  for (SQUnsignedInteger i = 0; i < nfreevars; i++) c->_outervalues[i] = v->_stack[v->_top - nfreevars + i];
+  // the value pushed last is the first free variable
+  for (SQUnsignedInteger i = 0; i < nfreevars; i++) c->_outervalues[i] = v->_stack[v->_top - 1 - i];
   v->pop((SQInteger)nfreevars);
   v->push(co);
 }
@@ -320,8 +321,9 @@ SQRESULT sq_getbase(HSQUIRRELVM v, SQInteger idx) {
   return SQ_OK;
 }
 
+// The instance at -1, the class at -2.
 SQBool sq_instanceof(HSQUIRRELVM v) {
-  SQObjectPtr &i = v->stackAt(-2), &c = v->stackAt(-1);
+  SQObjectPtr &i = v->stackAt(-1), &c = v->stackAt(-2);
   if (i._type != OT_INSTANCE || c._type != OT_CLASS) return SQFalse;
   return _instance(i)->instanceOf(_class(c)) ? SQTrue : SQFalse;
 }
@@ -705,13 +707,7 @@ SQRESULT sq_rawget(HSQUIRRELVM v, SQInteger idx) {
     default: break;
   }
   v->pop();
-  if (!ok) {
-    try {
-      sq_raise_idx(v, key);
-    } catch (SQScriptError &) {
-    }
-    return SQ_ERROR;
-  }
+  if (!ok) return fail(v, "the index doesn't exist");
   v->push(res);
   return SQ_OK;
 }
@@ -920,10 +916,13 @@ const SQChar *sq_getlocal(HSQUIRRELVM v, SQUnsignedInteger level, SQUnsignedInte
     return _string(f->_outers[idx].name)->_val;
   }
   idx -= (SQUnsignedInteger)c->nOuters();
+  // the instruction the frame stands at (its start before the first): a local is not yet
+  // live during its own initializer
   SQInteger pc = (SQInteger)(ci->ip - f->_code._vals) - 1;
+  if (pc < 0) pc = 0;
   for (SQUnsignedInteger i = 0; i < f->_locals.size(); i++) {
     const SQLocalVarInfo &l = f->_locals[i];
-    if (l.startOp <= pc + 1 && (l.endOp < 0 || pc < l.endOp)) {
+    if (l.startOp <= pc && (l.endOp < 0 || pc < l.endOp)) {
       if (idx == 0) {
         SQObjectPtr val = v->_stack[ci->base + l.reg];
         v->push(val);

@@ -207,22 +207,36 @@ static SQInteger obj_len(HSQUIRRELVM v) {
 
 // ---- strings ----
 
+// The number at the start of a string, as C's strtol and strtod read it (the rest is ignored):
+// a float when the text has a '.' (or, in base 10, an exponent), else an integer, held to the
+// 32-bit range as a 32-bit strtol holds it on both trees.
+static bool stringToNumber(const SQChar *s, SQInteger base, SQObjectPtr &res) {
+  bool isfloat = strchr(s, '.') || (base == 10 && (strchr(s, 'e') || strchr(s, 'E')));
+  char *end;
+  if (isfloat) {
+    double f = strtod(s, &end);
+    if (end == s) return false;
+    res = SQObjectPtr((SQFloat)f);
+  } else {
+    long long r = strtoll(s, &end, (int)base);
+    if (end == s) return false;
+    res = SQObjectPtr((SQInteger)(r > 2147483647LL ? 2147483647LL : r < -2147483648LL ? -2147483648LL : r));
+  }
+  return true;
+}
 static SQInteger string_tointeger(HSQUIRRELVM v) {
-  SQString *s = _string(v->stackAt(1));
   SQInteger base = 10;
   if (sq_gettop(v) >= 2) sq_getinteger(v, 2, &base);
-  char *end;
-  long long r = strtoll(s->_val, &end, (int)base);
-  if (end == s->_val || *end) return sq_throwerror(v, "cannot convert the string");
-  sq_pushinteger(v, (SQInteger)r);
+  if (base != 0 && (base < 2 || base > 36)) return sq_throwerror(v, "cannot convert the string");
+  SQObjectPtr n;
+  if (!stringToNumber(_string(v->stackAt(1))->_val, base, n)) return sq_throwerror(v, "cannot convert the string");
+  sq_pushinteger(v, sq_tointeger(n));
   return 1;
 }
 static SQInteger string_tofloat(HSQUIRRELVM v) {
-  SQString *s = _string(v->stackAt(1));
-  char *end;
-  double r = strtod(s->_val, &end);
-  if (end == s->_val || *end) return sq_throwerror(v, "cannot convert the string");
-  sq_pushfloat(v, (SQFloat)r);
+  SQObjectPtr n;
+  if (!stringToNumber(_string(v->stackAt(1))->_val, 10, n)) return sq_throwerror(v, "cannot convert the string");
+  sq_pushfloat(v, sq_tofloat(n));
   return 1;
 }
 
@@ -234,7 +248,11 @@ static bool sliceRange(HSQUIRRELVM v, SQInteger n, SQInteger &s, SQInteger &e) {
   if (sq_gettop(v) >= 3) sq_getinteger(v, 3, &e);
   if (s < 0) s += n;
   if (e < 0) e += n;
-  if (s < 0 || e > n || s > e) {
+  if (s > e) {
+    sq_throwerror(v, "wrong indexes");
+    return false;
+  }
+  if (s < 0 || e > n) {
     sq_throwerror(v, "slice out of range");
     return false;
   }
@@ -477,11 +495,11 @@ static bool sortCompare(HSQUIRRELVM v, const SQObject &fn, const SQObject &a, co
   SQObjectPtr res, ha(a), hb(b);
   SQObject args[2] = {a, b};
   if (!callWith(v, fn, args, 2, res)) return false;
-  if (res._type != OT_INTEGER) {
-    sq_throwerror(v, "compare func failed");
+  if (!(res._type & SQOBJECT_NUMERIC)) {
+    sq_throwerror(v, "numeric value expected as return value of the compare function");
     return false;
   }
-  r = res._unVal.nInteger;
+  r = sq_tointeger(res);
   return true;
 }
 
@@ -566,7 +584,7 @@ static SQInteger closure_getinfos(HSQUIRRELVM v) {
     SQObjectPtr dobj(OT_ARRAY, defs);
     for (SQInteger i = 0; i < _closure(o)->nDefaults(); i++) defs->append(_closure(o)->_defaultparams[i]);
     set("defparams", dobj);
-    set("varargs", SQObjectPtr(f->_varparams));
+    set("varargs", SQObjectPtr((SQInteger)(f->_varparams ? 1 : 0)));
   } else {
     SQNativeClosure *nc = _nativeclosure(o);
     set("native", SQObjectPtr(true));
@@ -625,7 +643,8 @@ static SQInteger thread_call(HSQUIRRELVM v) {
 static SQInteger thread_wakeup(HSQUIRRELVM v) {
   SQObjectPtr to = v->stackAt(1);
   SQVM *t = _thread(to);
-  if (t->_state != THREAD_SUSPENDED) return sq_throwerror(v, "cannot wakeup a thread that is not suspended");
+  if (t->_state == THREAD_IDLE) return sq_throwerror(v, "cannot wakeup a idle thread");
+  if (t->_state == THREAD_RUNNING) return sq_throwerror(v, "cannot wakeup a running thread");
   bool hasval = sq_gettop(v) >= 2;
   if (hasval) t->push(v->stackAt(2));
   if (SQ_FAILED(sq_wakeupvm(t, hasval, SQTrue, SQTrue, SQFalse))) {
@@ -678,6 +697,22 @@ static SQInteger class_setattributes(HSQUIRRELVM v) {
   return SQ_SUCCEEDED(sq_setattributes(v, 1)) ? 1 : -1;
 }
 static SQInteger class_instance(HSQUIRRELVM v) { return SQ_SUCCEEDED(sq_createinstance(v, 1)) ? 1 : -1; }
+static SQInteger class_getbase(HSQUIRRELVM v) { return SQ_SUCCEEDED(sq_getbase(v, 1)) ? 1 : -1; }
+// newmember(key, value, [attributes], [static]): a member as a class body declares it.
+static SQInteger classNewMember(HSQUIRRELVM v, bool raw) {
+  SQInteger top = sq_gettop(v);
+  SQObjectPtr cls = v->stackAt(1), key = v->stackAt(2), val = v->stackAt(3), attrs;
+  if (top >= 4) attrs = v->stackAt(4);
+  bool isStatic = top >= 5 && !sq_isfalse(v->stackAt(5));
+  try {
+    sq_vm_newmember(v, cls, key, val, attrs, isStatic, raw);
+  } catch (SQScriptError &) {
+    return -1;
+  }
+  return 0;
+}
+static SQInteger class_newmember(HSQUIRRELVM v) { return classNewMember(v, false); }
+static SQInteger class_rawnewmember(HSQUIRRELVM v) { return classNewMember(v, true); }
 static SQInteger instance_getclass(HSQUIRRELVM v) { return SQ_SUCCEEDED(sq_getclass(v, 1)) ? 1 : -1; }
 static SQInteger weakref_ref(HSQUIRRELVM v) { return SQ_SUCCEEDED(sq_getweakrefval(v, 1)) ? 1 : -1; }
 
@@ -743,7 +778,8 @@ static const SQRegFunction class_fns[] = {
   {"getattributes", class_getattributes, 2, "y."}, {"setattributes", class_setattributes, 3, "y.."},
   {"rawin", obj_rawin, 2, "y"}, {"weakref", obj_weakref, 1, nullptr}, {"tostring", obj_tostring, 1, "."},
   {"rawget", table_rawget, 2, "y"}, {"rawset", table_rawset, 3, "y"}, {"instance", class_instance, 1, "y"},
-  {nullptr, nullptr, 0, nullptr}};
+  {"getbase", class_getbase, 1, "y"}, {"newmember", class_newmember, -3, "y"},
+  {"rawnewmember", class_rawnewmember, -3, "y"}, {nullptr, nullptr, 0, nullptr}};
 static const SQRegFunction instance_fns[] = {
   {"getclass", instance_getclass, 1, "x"}, {"rawin", obj_rawin, 2, "x"}, {"weakref", obj_weakref, 1, nullptr},
   {"tostring", obj_tostring, 1, "."}, {"rawget", table_rawget, 2, "x"}, {"rawset", table_rawset, 3, "x"},

@@ -58,9 +58,20 @@ SQString *sq_printstring(SQVM *v, const SQObject &o) {
   return sq_string(v->_ss, buf);
 }
 
+SQString *sq_objval(SQVM *v, const SQObject &o) {
+  char buf[64];
+  switch (o._type) {
+    case OT_STRING: return o._unVal.pString;
+    case OT_INTEGER: snprintf(buf, sizeof(buf), "%d", o._unVal.nInteger); break;
+    case OT_FLOAT: snprintf(buf, sizeof(buf), "%.14g", (double)o._unVal.fFloat); break;
+    default: return sq_string(v->_ss, sq_typename(o._type));
+  }
+  return sq_string(v->_ss, buf);
+}
+
 void sq_raise_idx(SQVM *v, const SQObject &key) {
-  SQObjectPtr ks(OT_STRING, sq_printstring(v, key));
-  sq_raisef(v, "the index '%s' does not exist", _string(ks)->_val);
+  SQObjectPtr ks(OT_STRING, sq_objval(v, key));
+  sq_raisef(v, "the index '%.50s' does not exist", _string(ks)->_val);
 }
 
 // ---- saved machine state for unwinding ----
@@ -168,6 +179,22 @@ void sq_vm_makegenerator(SQVM *v, SQClosure *c, SQInteger base, SQInteger nargs,
 
 static SQInteger typeMaskFromType(SQObjectType t) { return (SQInteger)(t & _RT_MASK); }
 
+// "parameter 1 has an invalid type 'integer' ; expected: 'string|table'": the allowed types
+// of a type mask, in the order of their bits.
+[[noreturn]] static void raiseParamType(SQVM *v, SQInteger param, SQInteger mask, SQObjectType got) {
+  static const SQObjectType kinds[] = {OT_NULL, OT_INTEGER, OT_FLOAT, OT_BOOL, OT_STRING, OT_TABLE,
+                                       OT_ARRAY, OT_USERDATA, OT_CLOSURE, OT_NATIVECLOSURE, OT_GENERATOR,
+                                       OT_USERPOINTER, OT_THREAD, OT_FUNCPROTO, OT_CLASS, OT_INSTANCE};
+  char expected[256] = "";
+  size_t n = 0;
+  for (SQObjectType k : kinds) {
+    if (!(mask & typeMaskFromType(k))) continue;
+    n += snprintf(expected + n, sizeof(expected) - n, "%s%s", n ? "|" : "", sq_typename(k));
+    if (n >= sizeof(expected)) break;
+  }
+  sq_raisef(v, "parameter %d has an invalid type '%s' ; expected: '%s'", (int)param, sq_typename(got), expected);
+}
+
 void sq_vm_callnative(SQVM *v, SQNativeClosure *nc, SQInteger func, SQInteger nargs, SQObjectPtr &result) {
   if (nc->_nparamscheck != 0) {
     if ((nc->_nparamscheck > 0 && nargs != nc->_nparamscheck) ||
@@ -178,12 +205,10 @@ void sq_vm_callnative(SQVM *v, SQNativeClosure *nc, SQInteger func, SQInteger na
   for (SQUnsignedInteger i = 0; i < nc->_typecheck.size() && (SQInteger)i < nargs; i++) {
     SQInteger mask = nc->_typecheck[i];
     const SQObjectPtr &arg = v->_stack[base + i];
-    if (mask != -1 && !(typeMaskFromType(arg._type) & mask)) {
-      sq_raisef(v, "parameter %d has an invalid type '%s' ; expected: '%s'", (int)i, tname(arg), "valid type");
-    }
+    if (mask != -1 && !(typeMaskFromType(arg._type) & mask)) raiseParamType(v, (SQInteger)i, mask, arg._type);
   }
   if (v->_nnativecalls + 1 > SQ_MAX_NATIVE_CALLS) sq_raisef(v, "Native stack overflow");
-  if (nc->_env._type == OT_WEAKREF && _weakref(nc->_env)->_obj._type != OT_NULL)
+  if (nc->_env._type == OT_WEAKREF)  // a bound environment, null once it died
     v->_stack[base] = _weakref(nc->_env)->_obj;
   SQSaved saved = sq_vm_save(v);
   v->ensure((SQInteger)nc->_nouters + 8);
@@ -198,6 +223,7 @@ void sq_vm_callnative(SQVM *v, SQNativeClosure *nc, SQInteger func, SQInteger na
   ci.ntraps = 0;
   ci.generator = nullptr;
   ci.root = false;
+  ci.ctor = false;
   ci.topAtCall = func;
   v->_stackbase = base;
   v->_nnativecalls++;
@@ -235,7 +261,7 @@ void sq_vm_callvalue(SQVM *v, SQInteger func, SQInteger nargs, SQObjectPtr &resu
       NativeDepth nd(v);
       SQInteger depth = (SQInteger)v->_calls.size();
       SQClosure *c = _closure(fn);
-      if (c->_env._type == OT_WEAKREF && _weakref(c->_env)->_obj._type != OT_NULL)
+      if (c->_env._type == OT_WEAKREF)  // a bound environment, null once it died
         v->_stack[func + 1] = _weakref(c->_env)->_obj;
       if (!sq_vm_startcall(v, c, func, nargs, func, true)) {
         result = v->_stack[func];
@@ -367,6 +393,7 @@ static void resumeGeneratorFrame(SQVM *v, SQGenerator *g, SQInteger target, bool
   ci.ntraps = (SQInteger)g->_traps.size();
   ci.generator = g;
   ci.root = root;
+  ci.ctor = false;
   ci.topAtCall = func;
   SQInteger depth = (SQInteger)v->_calls.size();
   for (SQUnsignedInteger i = 0; i < g->_traps.size(); i++)

@@ -134,8 +134,8 @@ class Compiler {
     va_start(ap, fmt);
     vsnprintf(_errbuf, sizeof(_errbuf), fmt, ap);
     va_end(ap);
-    _errline = _lex._tokline;
-    _errcol = _lex._tokcolumn;
+    _errline = _lex._line;  // where the lexer stands: just after the offending token
+    _errcol = _lex._column;
     throw CompileError();
   }
 
@@ -617,10 +617,11 @@ class Compiler {
     SQInteger jf = jumpIfFalse(e);
     SQInteger t = allocReg();
     Exp a;
+    SQInteger astart = pc();
     expression(a);
     SQInteger jend = -1;
     if (returns) {
-      emitReturn(toAnyReg(a));
+      emitReturn(toAnyReg(a), astart);
       freeExp(a);
     } else {
       toReg(a, t);
@@ -1142,7 +1143,7 @@ class Compiler {
       }
       case TK_FUNCTION: {
         lex();
-        SQInteger t = functionExp(nullptr);
+        SQInteger t = functionExp(nullptr, false);
         e = regExp(t);
         return;
       }
@@ -1156,11 +1157,13 @@ class Compiler {
       case TK_PLUSPLUS: case TK_MINUSMINUS:
         unary(e);
         return;
-      default: {
-        char b[4];
-        if (_tok == TK_EOF) error("expression expected");
-        error("expression expected, found '%s'", SQLexer::tokenText(_tok, b));
+      case '@': {
+        lex();
+        SQInteger t = functionExp(nullptr, true);
+        e = regExp(t);
+        return;
       }
+      default: error("expression expected");
     }
   }
 
@@ -1187,7 +1190,7 @@ class Compiler {
         lex();
         SQString *name = ctor ? _string(_ss->_constructor_name) : expectIdentifier();
         emit(OP_LOADK, k, 0, 0, stringLiteral(name));
-        v = functionExp(name);
+        v = functionExp(name, false);
       } else if (_tok == '[') {
         lex();
         Exp ke;
@@ -1220,7 +1223,7 @@ class Compiler {
         expression(ve);
         v = toNextReg(ve);
       }
-      SQInteger flags = (isStatic ? 1 : 0) | ((attrs + 1) << 1);
+      SQInteger flags = (isStatic ? 1 : 0) | (isClass ? 2 : 0) | ((attrs + 1) << 2);
       emit(OP_NEWSLOT, t, k, v, flags);
       _fs->top = t + 1;
       count++;
@@ -1252,8 +1255,9 @@ class Compiler {
     return t;
   }
 
-  // function (params) body; returns the register holding the new closure.
-  SQInteger functionExp(SQString *name) {
+  // function (params) body, or a lambda's @(params) expression; returns the register holding
+  // the new closure.
+  SQInteger functionExp(SQString *name, bool lambda) {
     expect('(');
     FuncState *parent = _fs;
     SQInteger firstDefault = parent->top;
@@ -1287,7 +1291,7 @@ class Compiler {
         error("expected '='");
       }
       if (_tok == ',') lex();
-      else if (_tok != ')') error("expected ')'");
+      else if (_tok != ')') error("expected ')' or ','");
     }
     lex();
     fs->f->_nparams = nparams;
@@ -1303,8 +1307,16 @@ class Compiler {
       }
       lex();
     }
-    if (_tok != '{') error("expected '{'");
-    statement();
+    if (lambda) {
+      SQInteger start = pc();
+      Exp body;
+      _returnsValue = true;
+      expression(body);
+      emitReturn(toAnyReg(body), start);
+    } else {
+      if (_tok != '{') error("expected '{'");
+      statement();
+    }
     emit(OP_RETURN, 0, 0, 0, 0);
     SQObjectPtr proto = closeFunc();
     SQInteger idx = (SQInteger)_fs->f->_functions.size();
@@ -1363,10 +1375,11 @@ class Compiler {
         if (_tok != ';' && _tok != '}' && _tok != TK_EOF && !_lex._newlineBefore) {
           Exp e;
           _returnsValue = !isYield;
+          SQInteger start = pc();
           expression(e);
           SQInteger r = toAnyReg(e);
           if (isYield) emit(OP_YIELD, r, 0, 1, 0);
-          else emitReturn(r);
+          else emitReturn(r, start);
         } else {
           emit(isYield ? OP_YIELD : OP_RETURN, 0, 0, 0, 0);
         }
@@ -1394,9 +1407,10 @@ class Compiler {
     }
   }
 
-  // Returns register r; a call into r just before becomes a tail call.
-  void emitReturn(SQInteger r) {
-    if (_fs->ntraps == 0 && pc() > 0 && _fs->lastTarget != pc()) {
+  // Returns register r. The returned expression's own last call, into r, becomes a tail call
+  // (`return f(x)`); a call before the expression (`local r = f(); return r`) keeps its frame.
+  void emitReturn(SQInteger r, SQInteger exprStart) {
+    if (_fs->ntraps == 0 && pc() > exprStart && _fs->lastTarget != pc()) {
       SQInstruction &last = _fs->f->_code.back();
       if (last.op == OP_CALL && last.a == r && last.b == r) last.op = OP_TAILCALL;
     }
@@ -1407,11 +1421,15 @@ class Compiler {
     lex();
     if (_tok == TK_FUNCTION) {
       lex();
+      // `local function f` is `local f = function`: the local starts after the closure is made,
+      // so the body's own `f` is looked up in this or the root table.
       SQString *name = expectIdentifier();
-      SQInteger r = addLocal(sq_mkobj(OT_STRING, name));  // visible inside for recursion
-      SQInteger t = functionExp(name);
-      emit(OP_MOVE, r, t, 0, 0);
-      _fs->top = _fs->nlocals();
+      SQInteger r = _fs->nlocals();
+      _fs->top = r;
+      SQInteger t = functionExp(name, false);
+      if (t != r) emit(OP_MOVE, r, t, 0, 0);
+      _fs->top = r;
+      addLocal(sq_mkobj(OT_STRING, name));
       return;
     }
     for (;;) {
@@ -1775,7 +1793,7 @@ class Compiler {
       target = f;
       name = n;
     }
-    SQInteger t = functionExp(name);
+    SQInteger t = functionExp(name, false);
     if (target.k == E_GLOBAL) {
       SQInteger k = allocReg();
       emit(OP_LOADK, k, 0, 0, target.key);
@@ -1789,6 +1807,7 @@ class Compiler {
   void classStatement() {
     lex();
     Exp target;
+    if (_tok != TK_IDENTIFIER) error("invalid class name");
     SQString *name = expectIdentifier();
     target.k = E_GLOBAL;
     target.key = stringLiteral(name);
@@ -1803,6 +1822,7 @@ class Compiler {
       f.keyIsK = true;
       target = f;
     }
+    if (_tok == '(' || _tok == '[') error("invalid class name");
     SQInteger t = classExp();
     store(target, t, true);
     _fs->top = _fs->nlocals();
@@ -1850,10 +1870,9 @@ class Compiler {
     while (_tok != '}') {
       SQString *key = expectIdentifier();
       SQObjectPtr v;
-      if (_tok == '=') {
+      if (_tok == '=') {  // the counter counts only the entries without a value
         lex();
         v = constValue();
-        if (v._type == OT_INTEGER) next = v._unVal.nInteger + 1;
       } else {
         v = SQObjectPtr(next++);
       }

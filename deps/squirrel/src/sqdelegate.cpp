@@ -1,7 +1,8 @@
 // sqdelegate.cpp -- get, set, new slot and delete through delegates and metamethods; the
 // default delegates; conversions, clone and iteration that metamethods can take over.
-// Delegation: a table's lookup that misses goes to its delegate chain (at most 64 deep), where a
-// _get metamethod answers for the keys the chain lacks; instances go to their class.
+// Delegation: a table's lookup or write that misses goes to its delegate chain (at most 64 deep);
+// a read then tries the default delegate of its type, and a _get metamethod answers last for the
+// keys none of them has. Instances go to their class.
 #include "sqexec.h"
 
 // ---- metamethods and delegation ----
@@ -72,16 +73,18 @@ bool sq_vm_getdelegatedefault(SQVM *v, const SQObject &self, const SQObject &key
 
 static bool getNoDeref(SQVM *v, const SQObject &self, const SQObject &key, SQObjectPtr &dest, bool raw, bool raise);
 
-// Calls a _get metamethod; a _get that throws null means the key is missing. The error handler
-// is left to whoever catches a real error.
-static bool callGet(SQVM *v, const SQObject &fn, const SQObject &self, const SQObject &key, SQObjectPtr &dest) {
+// Calls a _get or _set metamethod with this and the key (and the value for _set); one that
+// throws null means the key is missing. The error handler is left to whoever catches a real error.
+static bool callKeyMM(SQVM *v, const SQObject &fn, const SQObject &self, const SQObject &key, const SQObject *val,
+                      SQObjectPtr &dest) {
   SQInteger func = v->_top;
-  v->ensure(3);
+  v->ensure(4);
   v->_stack[v->_top++] = fn;
   v->_stack[v->_top++] = self;
   v->_stack[v->_top++] = key;
+  if (val) v->_stack[v->_top++] = *val;
   try {
-    sq_vm_callvalue(v, func, 2, dest, false);
+    sq_vm_callvalue(v, func, val ? 3 : 2, dest, false);
   } catch (SQScriptError &) {
     if (v->_top > func) sq_vm_clearto(v, func);
     if (v->_lasterror._type != OT_NULL) throw;
@@ -98,30 +101,29 @@ bool sq_vm_get(SQVM *v, const SQObject &self, const SQObject &key, SQObjectPtr &
   return true;
 }
 
+// A key of a delegate chain (at most 64 deep), or null.
+static SQTable::Node *findInChain(SQTable *del, const SQObject &key) {
+  for (int depth = 0; del && depth < 64; depth++, del = del->_delegate) {
+    SQTable::Node *n = del->find(key);
+    if (n) return n;
+  }
+  return nullptr;
+}
+
+// The order of a lookup: the object's own slots, its delegate chain (a class's members for an
+// instance), the default delegate of its type, and last the _get metamethod, so a _get never
+// hides the default methods.
 static bool getNoDeref(SQVM *v, const SQObject &self, const SQObject &key, SQObjectPtr &dest, bool raw, bool raise) {
+  SQTable *chain = nullptr;  // where a _get is looked for
   switch (self._type) {
     case OT_TABLE: {
       SQTable::Node *n = _table(self)->find(key);
+      if (!n && !raw) n = findInChain(_table(self)->_delegate, key);
       if (n) {
         dest = n->val;
         return true;
       }
-      if (!raw) {
-        SQTable *del = _table(self)->_delegate;
-        for (int depth = 0; del && depth < 64; depth++) {
-          SQTable::Node *dn = del->find(key);
-          if (dn) {
-            dest = dn->val;
-            return true;
-          }
-          SQTable::Node *g = del->findString(_string(v->_ss->_metamethodnames[MT_GET]));
-          if (g && (g->val._type == OT_CLOSURE || g->val._type == OT_NATIVECLOSURE)) {
-            if (callGet(v, g->val, self, key, dest)) return true;
-            break;
-          }
-          del = del->_delegate;
-        }
-      }
+      chain = _table(self)->_delegate;
       break;
     }
     case OT_ARRAY:
@@ -135,7 +137,7 @@ static bool getNoDeref(SQVM *v, const SQObject &self, const SQObject &key, SQObj
       if (key._type & SQOBJECT_NUMERIC) {
         SQInteger i = sq_tointeger(key);
         if (i >= 0 && i < _string(self)->_len) {
-          dest = SQObjectPtr((SQInteger)(unsigned char)_string(self)->_val[i]);
+          dest = SQObjectPtr((SQInteger)_string(self)->_val[i]);
           return true;
         }
         if (raise) sq_raise_idx(v, key);
@@ -144,42 +146,56 @@ static bool getNoDeref(SQVM *v, const SQObject &self, const SQObject &key, SQObj
       break;
     case OT_INSTANCE:
       if (_instance(self)->get(key, dest)) return true;
-      if (!raw) {
-        const SQObjectPtr &g = _instance(self)->_class->_metamethods[MT_GET];
-        if (g._type != OT_NULL && callGet(v, g, self, key, dest)) return true;
-      }
       break;
     case OT_CLASS:
       if (_class(self)->get(key, dest)) return true;
       break;
     case OT_USERDATA:
-      if (!raw && _userdata(self)->_delegate) {
-        SQObjectPtr d(OT_TABLE, _userdata(self)->_delegate);
-        if (sq_vm_get(v, d, key, dest, false, false)) return true;
-        SQObjectPtr g;
-        if (getDelegateMM(v, _userdata(self)->_delegate, MT_GET, g) && callGet(v, g, self, key, dest)) return true;
+      if (!raw) {
+        SQTable::Node *n = findInChain(_userdata(self)->_delegate, key);
+        if (n) {
+          dest = n->val;
+          return true;
+        }
       }
+      chain = _userdata(self)->_delegate;
       break;
     default:
       break;
   }
-  if (!raw && sq_vm_getdelegatedefault(v, self, key, dest)) return true;
+  if (!raw) {
+    if (sq_vm_getdelegatedefault(v, self, key, dest)) return true;
+    SQObjectPtr g;
+    bool hasGet = self._type == OT_INSTANCE ? sq_vm_getmetamethod(v, self, MT_GET, g)
+                                            : chain && getDelegateMM(v, chain, MT_GET, g);
+    if (hasGet && (g._type == OT_CLOSURE || g._type == OT_NATIVECLOSURE || self._type == OT_INSTANCE) &&
+        callKeyMM(v, g, self, key, nullptr, dest))
+      return true;
+  }
   if (raise) sq_raise_idx(v, key);
   return false;
 }
 
+// Calls a _set; false when it reports the key missing.
+static bool callSet(SQVM *v, const SQObject &self, const SQObject &key, const SQObject &val, bool raw) {
+  SQObjectPtr fn, r;
+  if (raw || !sq_vm_getmetamethod(v, self, MT_SET, fn)) return false;
+  SQObjectPtr s(self), k(key), vv(val);
+  return callKeyMM(v, fn, s, k, &vv, r);
+}
+
+// The order of a write: the object's own slot, then (for tables) the slot of the delegate chain
+// that holds the key, then the _set metamethod.
 bool sq_vm_set(SQVM *v, const SQObject &self, const SQObject &key, const SQObject &val, bool raw, bool raise) {
   switch (self._type) {
     case OT_TABLE: {
-      if (_table(self)->set(key, val)) return true;
-      if (!raw) {
-        SQObjectPtr fn;
-        if (_table(self)->_delegate && getDelegateMM(v, _table(self)->_delegate, MT_SET, fn)) {
-          SQObjectPtr s(self), k(key), vv(val), r;
-          sq_vm_callmm(v, fn, s, &k, &vv, r);
-          return true;
-        }
+      SQTable::Node *n = _table(self)->find(key);
+      if (!n && !raw) n = findInChain(_table(self)->_delegate, key);
+      if (n) {
+        n->val = val;
+        return true;
       }
+      if (callSet(v, self, key, val, raw)) return true;
       break;
     }
     case OT_ARRAY:
@@ -191,34 +207,14 @@ bool sq_vm_set(SQVM *v, const SQObject &self, const SQObject &key, const SQObjec
       break;
     case OT_INSTANCE:
       if (_instance(self)->set(key, val)) return true;
-      if (!raw) {
-        SQObjectPtr fn;
-        if (sq_vm_getmetamethod(v, self, MT_SET, fn)) {
-          SQObjectPtr s(self), k(key), vv(val), r;
-          sq_vm_callmm(v, fn, s, &k, &vv, r);
-          return true;
-        }
-      }
+      if (callSet(v, self, key, val, raw)) return true;
       break;
-    case OT_CLASS: {
-      SQObjectPtr cur;
-      if (_class(self)->get(key, cur)) {
-        _class(self)->newSlot(v->_ss, key, val, false);
-        return true;
-      }
+    case OT_USERDATA:
+      if (callSet(v, self, key, val, raw)) return true;
       break;
-    }
-    case OT_USERDATA: {
-      SQObjectPtr fn;
-      if (!raw && sq_vm_getmetamethod(v, self, MT_SET, fn)) {
-        SQObjectPtr s(self), k(key), vv(val), r;
-        sq_vm_callmm(v, fn, s, &k, &vv, r);
-        return true;
-      }
-      break;
-    }
-    default:
-      break;
+    default:  // classes take new members with '<-' only; values have no slots
+      if (raise) sq_raisef(v, "trying to set '%s'", tname(self));
+      return false;
   }
   if (raise) sq_raise_idx(v, key);
   return false;
@@ -270,6 +266,19 @@ void sq_vm_newslot(SQVM *v, const SQObject &self, const SQObject &key, const SQO
   sq_raisef(v, "indexing %s with %s", tname(self), tname(key));
 }
 
+void sq_vm_newmember(SQVM *v, const SQObject &cls, const SQObject &key, const SQObject &val, const SQObject &attrs,
+                     bool isStatic, bool raw) {
+  const SQObjectPtr &mm = _class(cls)->_metamethods[MT_NEWMEMBER];
+  if (!raw && mm._type != OT_NULL) {
+    SQObjectPtr fn(mm), c(cls), r;
+    SQObject args[5] = {c, key, val, attrs, SQObjectPtr(isStatic)};
+    sq_vm_invoke(v, fn, args, 5, r);
+    return;
+  }
+  sq_vm_newslot(v, cls, key, val, isStatic, true);
+  if (attrs._type != OT_NULL) _class(cls)->setAttributes(key, attrs);
+}
+
 bool sq_vm_delete(SQVM *v, const SQObject &self, const SQObject &key, SQObjectPtr &removed, bool raw) {
   switch (self._type) {
     case OT_TABLE: {
@@ -299,7 +308,7 @@ bool sq_vm_delete(SQVM *v, const SQObject &self, const SQObject &key, SQObjectPt
     default:
       break;
   }
-  sq_raisef(v, "cannot delete a slot from %s", tname(self));
+  sq_raisef(v, "attempt to delete a slot from a %s", tname(self));
 }
 
 
@@ -349,10 +358,8 @@ void sq_vm_clone(SQVM *v, const SQObject &o, SQObjectPtr &res) {
       }
       return;
     }
-    case OT_CLOSURE: case OT_NATIVECLOSURE: case OT_CLASS: case OT_GENERATOR: case OT_THREAD: case OT_USERDATA:
-      sq_raisef(v, "cannot clone %s", tname(o));
     default:
-      res = o;
+      sq_raisef(v, "cloning a %s", tname(o));
   }
 }
 
@@ -365,6 +372,7 @@ SQInteger sq_vm_foreach(SQVM *v, const SQObject &o, SQObjectPtr &iter, SQObjectP
       SQInteger pos = iter._type == OT_INTEGER ? iter._unVal.nInteger : 0;
       SQInteger np = _table(o)->next(pos, key, val);
       if (np < 0) return 0;
+      sq_derefweak(val);
       iter.setInteger(np);
       return 1;
     }
@@ -373,6 +381,7 @@ SQInteger sq_vm_foreach(SQVM *v, const SQObject &o, SQObjectPtr &iter, SQObjectP
       if (i >= _array(o)->size()) return 0;
       key.setInteger(i);
       val = _array(o)->_values[i];
+      sq_derefweak(val);
       iter.setInteger(i + 1);
       return 1;
     }
@@ -380,7 +389,7 @@ SQInteger sq_vm_foreach(SQVM *v, const SQObject &o, SQObjectPtr &iter, SQObjectP
       SQInteger i = iter._type == OT_INTEGER ? iter._unVal.nInteger : 0;
       if (i >= _string(o)->_len) return 0;
       key.setInteger(i);
-      val.setInteger((unsigned char)_string(o)->_val[i]);
+      val.setInteger(_string(o)->_val[i]);
       iter.setInteger(i + 1);
       return 1;
     }
@@ -390,6 +399,7 @@ SQInteger sq_vm_foreach(SQVM *v, const SQObject &o, SQObjectPtr &iter, SQObjectP
       SQInteger np = _class(o)->_members->next(pos, key, mv);
       if (np < 0) return 0;
       _class(o)->get(key, val);
+      sq_derefweak(val);
       iter.setInteger(np);
       return 1;
     }
@@ -410,6 +420,7 @@ SQInteger sq_vm_foreach(SQVM *v, const SQObject &o, SQObjectPtr &iter, SQObjectP
         SQInteger np = _instance(o)->_class->_members->next(pos, key, mv);
         if (np < 0) return 0;
         _instance(o)->get(key, val);
+        sq_derefweak(val);
         iter.setInteger(np);
         return 1;
       }

@@ -117,6 +117,7 @@ SQ_INLINE SQCallInfo *sq_vm_startcall(SQVM *v, SQClosure *c, SQInteger func, SQI
   ci.ntraps = 0;
   ci.generator = nullptr;
   ci.root = root;
+  ci.ctor = false;
   ci.topAtCall = v->_top;
   v->_stackbase = base;
   if (end > v->_top) v->_top = end;

@@ -15,7 +15,7 @@
 namespace {
 
 const uint8_t stream_magic[4] = {'V', 'S', 'Q', 'B'};
-const uint8_t stream_version = 1;
+const uint8_t stream_version = 2;  // 2: NEWSLOT marks class members
 const uint8_t function_tag[4] = {'F', 'U', 'N', 'C'};
 const uint8_t end_tag[4] = {'T', 'A', 'I', 'L'};
 
@@ -69,7 +69,7 @@ enum Operand : uint8_t {
   O_RK,         // b of a compare-and-jump: literal if c & 2, else register
   O_CMPFLAGS,   // c of a compare-and-jump: bits 0 and 1 only
   O_BOOL,       // 0 or 1
-  O_ATTR,       // NEWSLOT's x: bit 0 static, x >> 1 attribute register + 1 (0: none)
+  O_ATTR,       // NEWSLOT's x: bit 0 static, bit 1 class member, x >> 2 attribute register + 1 (0: none)
   O_POP,        // POPTRAP's count: at most the traps this frame holds
   O_DST2,       // registers a and a+1 written
   O_NEWARRAY,   // written, then known to hold an array
@@ -493,7 +493,7 @@ struct Checker {
       case O_RK: ok = (in.c & 2) ? v < nlits : reg(v); break;
       case O_CMPFLAGS: ok = v <= 3; break;
       case O_BOOL: ok = v <= 1; break;
-      case O_ATTR: ok = v >= 0 && ((v >> 1) == 0 || reg((v >> 1) - 1)); break;
+      case O_ATTR: ok = v >= 0 && ((v >> 2) == 0 || reg((v >> 2) - 1)); break;
       case O_POP: ok = v >= 0; break;
       case O_DST2: case O_ITERSTART: ok = reg(v + 1); break;
       case O_ITER: ok = reg(v + 3); break;

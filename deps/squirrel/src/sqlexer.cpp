@@ -145,9 +145,9 @@ SQInteger SQLexer::lex() {
         next();
         if (_cur == '=') { next(); return _token = TK_NE; }
         return _token = '!';
-      case '@':
+      case '@':  // a verbatim string, or a lambda expression
         next();
-        if (_cur != '"') { fail("unexpected character '@'"); return _token = -1; }
+        if (_cur != '"') return _token = '@';
         return _token = readString('"', true);
       case '"': case '\'': {
         SQInteger d = _cur;
@@ -200,8 +200,15 @@ SQInteger SQLexer::lex() {
         if (_cur >= '0' && _cur <= '9') return _token = readNumber();
         if (_cur == '_' || (_cur >= 'a' && _cur <= 'z') || (_cur >= 'A' && _cur <= 'Z'))
           return _token = readIdentifier();
-        fail("unexpected character");
-        return _token = -1;
+        if (_cur < 32 || _cur == 127) {
+          fail("unexpected character(control)");
+          return _token = -1;
+        }
+        {  // any other character is a token of its own, which the parser then refuses
+          SQInteger c = _cur;
+          next();
+          return _token = c;
+        }
     }
   }
 }
@@ -237,11 +244,12 @@ SQInteger SQLexer::readNumber() {
       SQUnsignedInteger v = 0;
       SQInteger n = 0;
       while (hexval(_cur) >= 0) {
-        v = (v << 4) | (SQUnsignedInteger)hexval(_cur);  // wraps past 32 bits, as 32-bit integers do
+        v = (v << 4) | (SQUnsignedInteger)hexval(_cur);
         n++;
         next();
       }
       if (n == 0) { fail("expected hex digits after '0x'"); return -1; }
+      if (n > (SQInteger)sizeof(SQInteger) * 2) { fail("too many digits for an Hex number"); return -1; }
       _nvalue = (SQInteger)v;
       return TK_INTEGER;
     }
@@ -336,7 +344,8 @@ SQInteger SQLexer::readString(SQInteger delim, bool verbatim) {
     next();
   }
   if (delim == '\'') {
-    if (_buf.size() != 1) { fail("invalid character"); return -1; }
+    if (_buf.size() == 0) { fail("empty constant"); return -1; }
+    if (_buf.size() > 1) { fail("constant too long"); return -1; }
     _nvalue = (SQInteger)(signed char)_buf[0];
     return TK_INTEGER;
   }

@@ -25,7 +25,7 @@
   X(GETK)       /* R[a] = R[b][K[x]] */ \
   X(SET)        /* R[a][R[b]] = R[c] */ \
   X(SETK)       /* R[a][K[x]] = R[c] */ \
-  X(NEWSLOT)    /* R[a][R[b]] <- R[c]; x bit0: static, x>>1: attribute register + 1 */ \
+  X(NEWSLOT)    /* R[a][R[b]] <- R[c]; x bit0: static, bit1: a class body's member, x>>2: attribute register + 1 */ \
   X(DELETE)     /* R[a] = delete R[b][R[c]] */ \
   X(ADD) X(SUB) X(MUL) X(DIV) X(MOD)      /* R[a] = R[b] op R[c] */ \
   X(ADDK) X(SUBK) X(MULK) X(DIVK) X(MODK) /* R[a] = R[b] op K[x] */ \

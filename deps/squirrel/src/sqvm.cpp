@@ -11,6 +11,8 @@
 
 // ---- comparisons ----
 
+// The language's order: numbers by value, strings by their bytes, values of one other type by
+// their _cmp metamethod or else by identity, null below everything; other mixed types raise.
 SQInteger sq_vm_compare(SQVM *v, const SQObject &a, const SQObject &b) {
   if (a._type == OT_INTEGER && b._type == OT_INTEGER)
     return a._unVal.nInteger < b._unVal.nInteger ? -1 : a._unVal.nInteger > b._unVal.nInteger ? 1 : 0;
@@ -18,19 +20,25 @@ SQInteger sq_vm_compare(SQVM *v, const SQObject &a, const SQObject &b) {
     SQFloat x = sq_tofloat(a), y = sq_tofloat(b);
     return x < y ? -1 : x > y ? 1 : 0;
   }
-  if (a._type == OT_STRING && b._type == OT_STRING) {
-    int r = strcmp(_string(a)->_val, _string(b)->_val);
-    return r < 0 ? -1 : r > 0 ? 1 : 0;
+  if (a._type == b._type) {
+    if (a._type == OT_STRING) {
+      int r = strcmp(_string(a)->_val, _string(b)->_val);
+      return r < 0 ? -1 : r > 0 ? 1 : 0;
+    }
+    SQObjectPtr fn;
+    if (sq_vm_getmetamethod(v, a, MT_CMP, fn)) {
+      SQObjectPtr s(a), o(b), r;
+      sq_vm_callmm(v, fn, s, &o, nullptr, r);
+      if (r._type != OT_INTEGER) sq_raisef(v, "_cmp must return an integer");
+      return r._unVal.nInteger;
+    }
+    SQRawObjectVal x = a._unVal.raw, y = b._unVal.raw;
+    return x < y ? -1 : x > y ? 1 : 0;
   }
-  SQObjectPtr fn;
-  if (a._type == b._type && sq_vm_getmetamethod(v, a, MT_CMP, fn)) {
-    SQObjectPtr s(a), o(b), r;
-    sq_vm_callmm(v, fn, s, &o, nullptr, r);
-    if (r._type != OT_INTEGER) sq_raisef(v, "_cmp must return an integer");
-    return r._unVal.nInteger;
-  }
-  if (a._type == b._type && a._type != OT_NULL && sq_rawequal(a, b)) return 0;
-  sq_raisef(v, "comparison between '%s' and '%s'", tname(a), tname(b));
+  if (a._type == OT_NULL) return -1;
+  if (b._type == OT_NULL) return 1;
+  SQObjectPtr sa(OT_STRING, sq_objval(v, a)), sb(OT_STRING, sq_objval(v, b));
+  sq_raisef(v, "comparison between '%s' and '%s'", _string(sa)->_val, _string(sb)->_val);
 }
 
 bool sq_vm_equal(SQVM *, const SQObject &a, const SQObject &b) {
@@ -411,10 +419,15 @@ void sq_vm_execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAtO
           CASE(OP_NEWSLOT): {
             SAVEIP();
             SQObjectPtr self = R(in.a), key = R(in.b), val = R(in.c);
-            sq_vm_newslot(v, self, key, val, (in.x & 1) != 0, false);
+            if ((in.x & 2) && self._type == OT_CLASS) {  // declared in a class body
+              SQInteger attr = (in.x >> 2) - 1;
+              SQObjectPtr attrs;
+              if (attr >= 0) attrs = R(attr);
+              sq_vm_newmember(v, self, key, val, attrs, (in.x & 1) != 0, false);
+            } else {
+              sq_vm_newslot(v, self, key, val, (in.x & 1) != 0, false);
+            }
             RELOAD();
-            SQInteger attr = (in.x >> 1) - 1;
-            if (attr >= 0 && self._type == OT_CLASS) _class(self)->setAttributes(key, R(attr));
             break;
           }
           CASE(OP_DELETE): {
@@ -649,14 +662,15 @@ void sq_vm_execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAtO
           }
           CASE(OP_TAILCALL): {
             const SQObjectPtr &fn = R(in.b);
-            if (fn._type == OT_CLOSURE && !_closure(fn)->_function->_generator && !ci->generator && ci->ntraps == 0) {
+            if (fn._type == OT_CLOSURE && !_closure(fn)->_function->_generator && !ci->generator && !ci->ctor &&
+                ci->ntraps == 0) {
               SAVEIP();
               if (v->_debugHookOn) {  // the replaced frame returns
                 sq_vm_debughookat(v, 'r');
                 RELOAD();
               }
               SQClosure *c = _closure(R(in.b));
-              if (c->_env._type == OT_WEAKREF && _weakref(c->_env)->_obj._type != OT_NULL)
+              if (c->_env._type == OT_WEAKREF)  // a bound environment, null once it died
                 R(in.b + 1) = _weakref(c->_env)->_obj;
               SQCallInfo fr = *ci;
               sq_vm_closeouters(v, fr.base);
@@ -680,7 +694,7 @@ void sq_vm_execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAtO
             SAVEIP();
             if (fn._type == OT_CLOSURE) {
               SQClosure *c = _closure(fn);
-              if (c->_env._type == OT_WEAKREF && _weakref(c->_env)->_obj._type != OT_NULL)
+              if (c->_env._type == OT_WEAKREF)  // a bound environment, null once it died
                 R(in.b + 1) = _weakref(c->_env)->_obj;
               SQCallInfo *callee = sq_vm_startcall(v, c, func, in.c, target, false);
               if (callee) {
@@ -692,13 +706,34 @@ void sq_vm_execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAtO
               RELOAD();
               break;
             }
+            if (fn._type == OT_CLASS && _class(fn)->_constructoridx >= 0 &&
+                _class(fn)->_methods[_class(fn)->_constructoridx].val._type == OT_CLOSURE) {
+              // a script constructor runs as a frame of this loop, so constructors that build
+              // instances of their class nest as deep as any script call
+              SQClass *cls = _class(fn);
+              SQObjectPtr inst(OT_INSTANCE, cls->createInstance(v->_ss));
+              SQObjectPtr ctor = cls->_methods[cls->_constructoridx].val;
+              R(in.b) = ctor;  // keeps the constructor alive; the instance keeps the class
+              R(in.b + 1) = inst;
+              SQCallInfo *callee = sq_vm_startcall(v, _closure(ctor), func, in.c, target, false);
+              if (callee) {
+                callee->ctor = true;
+                ci = callee;
+                stk = v->_stack + ci->base;
+                ip = ci->ip;
+                break;
+              }
+              RELOAD();
+              R(in.a) = inst;  // a generator constructor: the instance all the same
+              break;
+            }
             SQObjectPtr res;
             if (fn._type == OT_NATIVECLOSURE) {
               SQNativeClosure *nc = _nativeclosure(fn);
               sq_vm_callnative(v, nc, func, in.c, res);
               if (v->_suspendRequested) {
                 v->_suspendRequested = false;
-                if (entryDepth != 0 || v == v->_ss->_rootvm) {
+                if (entryDepth != 0) {  // only the run that sq_call or a wakeup started can suspend
                   v->_suspendValue.null();
                   sq_raisef(v, "cannot suspend through native calls");
                 }
@@ -723,7 +758,7 @@ void sq_vm_execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAtO
               sq_vm_debughookat(v, 'r');
               RELOAD();
             }
-            if (!ci->root && !ci->generator && ci->ntraps == 0) {  // plain return to a script caller
+            if (!ci->root && !ci->ctor && !ci->generator && ci->ntraps == 0) {  // plain return to a script caller
               SQInteger base = ci->base, target = ci->target, top = ci->topAtCall;
               // outers close first: the returned local may be captured and must keep its value
               if (v->_openouters && v->_openouters->_idx >= base) sq_vm_closeouters(v, base);
@@ -756,7 +791,8 @@ void sq_vm_execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAtO
               RELOAD();
             }
             SQObjectPtr val;
-            if (in.c) val = R(in.a);
+            if (ci->ctor) val = R(0);
+            else if (in.c) val = R(in.a);
             SQCallInfo fr = *ci;
             SQInteger n = fr.closure->_function->_stacksize;
             if (in.op == OP_YIELD) {
@@ -859,6 +895,7 @@ void sq_vm_execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAtO
               }
               R(in.a + 2).setInteger(i);
               R(in.a + 3) = a->_values[i];
+              sq_derefweak(R(in.a + 3));
               it.setInteger(i + 1);
               break;
             }
@@ -926,10 +963,10 @@ void sq_vm_execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAtO
             R(in.a) = res;
             break;
           }
-          CASE(OP_IN): {
+          CASE(OP_IN): {  // a raw lookup: neither delegates nor the default delegate
             SAVEIP();
             SQObjectPtr key = R(in.b), o = R(in.c), tmp;
-            bool found = sq_vm_get(v, o, key, tmp, false, false);
+            bool found = sq_vm_get(v, o, key, tmp, true, false);
             RELOAD();
             R(in.a).setBool(found);
             break;

@@ -12,6 +12,7 @@ struct SQCallInfo {
   SQInteger ntraps;           // traps pushed by this frame
   SQGenerator *generator;     // frame runs a generator
   bool root;                  // the execute() that started this frame returns when it ends
+  bool ctor;                  // a constructor a class call started: the call's result is 'this'
   SQInteger topAtCall;        // caller's top, restored on return
 };
 
@@ -28,7 +29,7 @@ struct SQScriptError {};
 enum SQThreadState { THREAD_IDLE, THREAD_RUNNING, THREAD_SUSPENDED };
 
 #define SQ_MAX_NATIVE_CALLS 100
-#define SQ_MAX_CALL_DEPTH 20000
+#define SQ_MAX_CALL_DEPTH 1000000  // script frames; they use no C stack
 #define SQ_MAX_STACK (1 << 22)
 
 struct SQVM : SQRefCounted {
@@ -100,6 +101,9 @@ void sq_vm_charge(SQVM *v, SQInteger amount);
 bool sq_vm_get(SQVM *v, const SQObject &self, const SQObject &key, SQObjectPtr &dest, bool raw, bool raise);
 bool sq_vm_set(SQVM *v, const SQObject &self, const SQObject &key, const SQObject &val, bool raw, bool raise);
 void sq_vm_newslot(SQVM *v, const SQObject &self, const SQObject &key, const SQObject &val, bool isStatic, bool raw);
+// A class member as a class body or newmember() declares it: through _newmember unless raw.
+void sq_vm_newmember(SQVM *v, const SQObject &cls, const SQObject &key, const SQObject &val, const SQObject &attrs,
+                     bool isStatic, bool raw);
 bool sq_vm_delete(SQVM *v, const SQObject &self, const SQObject &key, SQObjectPtr &removed, bool raw);
 void sq_vm_tostring(SQVM *v, const SQObject &o, SQObjectPtr &res);
 SQInteger sq_vm_compare(SQVM *v, const SQObject &a, const SQObject &b);  // <0, 0, >0; raises
@@ -117,6 +121,7 @@ void sq_vm_reporterror(SQVM *v);
 void sq_vm_closeouters(SQVM *v, SQInteger fromIdx);
 SQInteger sq_vm_foreach(SQVM *v, const SQObject &o, SQObjectPtr &iter, SQObjectPtr &key, SQObjectPtr &val);
 SQString *sq_printstring(SQVM *v, const SQObject &o);  // debug text of a value ("(table : 0x...)")
+SQString *sq_objval(SQVM *v, const SQObject &o);        // a value in an error text: numbers and strings, else the type
 SQInteger sq_vm_line(SQVM *v, SQInteger level);
 
 SQVM *sq_newvm(SQSharedState *ss, SQInteger stacksize);

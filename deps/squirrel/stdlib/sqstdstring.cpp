@@ -93,7 +93,7 @@ SQInteger format_run(HSQUIRRELVM v, SQInteger fmtidx, SQChar *out, SQInteger cap
     FormatSpec spec;
     const char *err = format_parse(fmt, len, &i, &spec);
     if (err) return sq_throwerror(v, err), -1;
-    if (nparam > top) return sq_throwerror(v, "wrong number of parameters"), -1;
+    if (nparam > top) return sq_throwerror(v, "not enough paramters for the given format string"), -1;
     int piece;
     char *dst = out ? out + n : nullptr;
     size_t room = out ? (size_t)(cap - n) : 0;
@@ -184,6 +184,7 @@ SQInteger str_split(HSQUIRRELVM v) {
   sq_getstring(v, 2, &s);
   sq_getstring(v, 3, &seps);
   SQInteger nseps = sq_getsize(v, 3);
+  if (nseps == 0) return sq_throwerror(v, "empty separators string");
   const SQChar *e = s + sq_getsize(v, 2);
   sq_newarray(v, 0);
   const SQChar *piece = s;

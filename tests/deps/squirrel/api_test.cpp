@@ -887,3 +887,62 @@ TEST(SquirrelApi, SuspendOutsideAThreadScriptFails) {
     EXPECT_EQ("xy", t.out) << setup;
   }
 }
+
+// A script that sq_call runs on the machine sq_open made suspends as a thread's would.
+TEST(SquirrelApi, SuspendOnTheMainMachine) {
+  TestVM t;
+  ASSERT_TRUE(t.run("function body(a) { local r = suspend(a + 1); return r * 3 }"));
+  sq_pushroottable(t.v);
+  sq_pushstring(t.v, "body", -1);
+  sq_get(t.v, -2);
+  sq_pushroottable(t.v);
+  sq_pushinteger(t.v, 4);
+  ASSERT_TRUE(SQ_SUCCEEDED(sq_call(t.v, 2, SQTrue, SQTrue)));
+  EXPECT_EQ(SQ_VMSTATE_SUSPENDED, sq_getvmstate(t.v));
+  EXPECT_EQ(5, topInteger(t.v));
+  sq_pop(t.v, 1);
+  sq_pushinteger(t.v, 7);
+  ASSERT_TRUE(SQ_SUCCEEDED(sq_wakeupvm(t.v, SQTrue, SQTrue, SQTrue, SQFalse)));
+  EXPECT_EQ(SQ_VMSTATE_IDLE, sq_getvmstate(t.v));
+  EXPECT_EQ(21, topInteger(t.v));
+  sq_settop(t.v, 0);
+  t.out.clear();
+  EXPECT_TRUE(t.run("print(\"after\")"));
+  EXPECT_EQ("after", t.out);
+}
+
+TEST(SquirrelApi, InstanceofTakesTheInstanceAtTheTop) {
+  TestVM t;
+  ASSERT_TRUE(t.run("class A {} class B {} a <- A()"));
+  const char *classes[] = {"A", "B"};
+  for (const char *name : classes) {
+    sq_pushroottable(t.v);
+    sq_pushstring(t.v, name, -1);
+    sq_get(t.v, -2);
+    sq_pushstring(t.v, "a", -1);
+    sq_get(t.v, -3);
+    EXPECT_EQ(name[0] == 'A', sq_instanceof(t.v) == SQTrue) << name;
+    EXPECT_EQ(3, sq_gettop(t.v));  // pops nothing
+    sq_settop(t.v, 0);
+  }
+}
+
+namespace {
+SQInteger firstFree(HSQUIRRELVM v) {
+  sq_push(v, 2);  // no arguments but 'this': free variable 1 follows at 2
+  return 1;
+}
+}  // namespace
+
+TEST(SquirrelApi, NewClosureTakesTheLastPushedAsFreeVariableOne) {
+  TestVM t;
+  sq_pushroottable(t.v);
+  sq_pushstring(t.v, "firstFree", -1);
+  sq_pushstring(t.v, "pushed first", -1);
+  sq_pushstring(t.v, "pushed last", -1);
+  sq_newclosure(t.v, firstFree, 2);
+  sq_newslot(t.v, -3, SQFalse);
+  sq_pop(t.v, 1);
+  EXPECT_TRUE(t.run("print(firstFree())"));
+  EXPECT_EQ("pushed last", t.out);
+}

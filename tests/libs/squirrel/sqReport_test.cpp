@@ -23,7 +23,7 @@ TEST_F(ScriptTest, PrintWritesTheTextAsItIs)
 TEST_F(ScriptTest, CompileErrorGivesFileLineAndColumn)
 {
   TempFolder dir;
-  std::string path = dir.write("broken.nut", "local a = 1;\nlocal b = 2;\nlocal +c = 3;\n");
+  std::string path = dir.write("broken.nut", "local a = 1;\nlocal b = 2;\nlocal+ c = 3;\n");  // the column after the bad token
   bool ok = true;
   std::string out = run_file_captured(vm, path, &ok);
   EXPECT_FALSE(ok);

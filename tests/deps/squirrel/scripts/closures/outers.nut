@@ -24,7 +24,10 @@ show(resume g);
 n = 20;
 show(resume g);
 show(n);
+// `local function` is `local down = function`: the body's `down` is looked up in the root table
 local function down(k) { return k == 0 ? "bottom" : down(k - 1); }
+try { down(50); } catch (e) { show(e); }
+::down <- down;
 show(down(50));
 function make_acc() {
   local total = 0;

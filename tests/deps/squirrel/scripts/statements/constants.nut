@@ -27,3 +27,8 @@ show(foobar);
 show(::foobar);
 local ct = getconsttable();
 show(ct.Stuff.third);
+// the automatic counter advances only for entries without a value
+enum Counted { A = 10, B, C = "c", D, E = 2.5, F }
+show(Counted.A + " " + Counted.B + " " + Counted.C + " " + Counted.D + " " + Counted.E + " " + Counted.F);
+getconsttable()["runtime"] <- 10;
+show(compilestring("return runtime * 2")());

@@ -18,3 +18,4 @@ show(join(split("no separators here", ";")));
 show(join(split("a b\tc", " \t")));
 try { split("a"); } catch (e) { show("split needs separators"); }
 try { strip(5); } catch (e) { show("strip needs a string"); }
+try { split("abc", ""); } catch (e) { show(e); }

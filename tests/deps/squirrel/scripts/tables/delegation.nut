@@ -33,3 +33,16 @@ local named = {}.setdelegate({ _typeof = function() { return "named"; },
 show(typeof named);
 show(named);
 show("<" + named + ">");
+// a _get answers only for what neither the delegates nor the default delegate have
+local lazy = { real = 1 }.setdelegate({ kind = "proto", _get = function(key) { return "made " + key; } });
+show(lazy.len() + " " + lazy.real + " " + lazy.kind + " " + lazy.other);
+// a write to a key only a delegate holds goes to the delegate
+local parent = { shared = 1 };
+local user = {}.setdelegate(parent);
+user.shared = 2;
+show(parent.shared + " " + user.rawin("shared"));
+try { user.fresh = 1; } catch (e) { show(e); }
+local guarded = {}.setdelegate({ _set = function(k, v) { if (k != "ok") throw null; print("set " + k + "\n"); } });
+guarded.ok = 1;
+try { guarded.bad = 1; } catch (e) { show(e); }
+show(("shared" in user) + " " + user.rawin("shared") + " " + ("shared" in parent));

@@ -43,3 +43,12 @@ show(cache.big.len());
 big = null;
 show(cache.big);
 show(cache.rawin("big"));
+// foreach over a container yields the object a weak reference points to, null once it died
+local held = [1, 2];
+local dying = { n = 3 };
+local holder = [held.weakref(), dying.weakref()];
+dying = null;
+foreach (v in holder) print(typeof v + " ");
+print("\n");
+local byname = { w = held.weakref() };
+foreach (k, v in byname) show(k + " " + typeof v + " " + v.len());
