@@ -156,7 +156,7 @@ void sq_settop(HSQUIRRELVM v, SQInteger newtop) {
 }
 
 SQRESULT sq_reservestack(HSQUIRRELVM v, SQInteger nsize) {
-  if (nsize < 0 || v->_top + nsize > SQ_MAX_STACK) return fail(v, "stack overflow");
+  if (nsize < 0 || v->_top + nsize > SQ_MAX_STACK) return fail(v, SQE_STACK_OVERFLOW);
   v->ensure(nsize);
   return SQ_OK;
 }
@@ -243,13 +243,13 @@ static bool parseTypeMask(const SQChar *mask, SQVec<SQInteger> &out) {
 
 SQRESULT sq_setparamscheck(HSQUIRRELVM v, SQInteger nparamscheck, const SQChar *typemask) {
   SQObjectPtr &o = v->stackAt(-1);
-  if (o._type != OT_NATIVECLOSURE) return fail(v, "native closure expected");
+  if (o._type != OT_NATIVECLOSURE) return fail(v, SQE_NATIVE_EXPECTED);
   SQNativeClosure *c = _nativeclosure(o);
   c->_nparamscheck = nparamscheck;
   c->_typecheck.resize(0);
   if (typemask && !parseTypeMask(typemask, c->_typecheck)) {
     c->_typecheck.resize(0);
-    return fail(v, "invalid typemask");
+    return fail(v, SQE_INVALID_TYPEMASK);
   }
   if (nparamscheck == SQ_MATCHTYPEMASKSTRING) c->_nparamscheck = (SQInteger)c->_typecheck.size();
   return SQ_OK;
@@ -257,9 +257,9 @@ SQRESULT sq_setparamscheck(HSQUIRRELVM v, SQInteger nparamscheck, const SQChar *
 
 SQRESULT sq_bindenv(HSQUIRRELVM v, SQInteger idx) {
   SQObjectPtr o = v->stackAt(idx), env = v->stackAt(-1);
-  if (o._type != OT_CLOSURE && o._type != OT_NATIVECLOSURE) return fail(v, "the target is not a closure");
+  if (o._type != OT_CLOSURE && o._type != OT_NATIVECLOSURE) return fail(v, SQE_TARGET_NOT_CLOSURE);
   if (env._type != OT_TABLE && env._type != OT_CLASS && env._type != OT_INSTANCE)
-    return fail(v, "invalid environment");
+    return fail(v, SQE_INVALID_ENVIRONMENT);
   SQObjectPtr w(OT_WEAKREF, sq_getweakref(v->_ss, env._unVal.pRefCounted));
   SQObjectPtr res;
   if (o._type == OT_CLOSURE) {
@@ -309,13 +309,13 @@ SQInteger sq_getsize(HSQUIRRELVM v, SQInteger idx) {
     case OT_USERDATA: return _userdata(o)->_size;
     case OT_INSTANCE: return _instance(o)->_class->_udsize;
     case OT_CLASS: return _class(o)->_udsize;
-    default: fail(v, "type not supported"); return -1;
+    default: fail(v, SQE_SIZE_NOT_SUPPORTED); return -1;
   }
 }
 
 SQRESULT sq_getbase(HSQUIRRELVM v, SQInteger idx) {
   SQObjectPtr o = v->stackAt(idx);
-  if (o._type != OT_CLASS) return fail(v, "invalid type");
+  if (o._type != OT_CLASS) return fail(v, SQE_INVALID_TYPE);
   if (_class(o)->_base) v->push(SQObjectPtr(OT_CLASS, _class(o)->_base));
   else v->push(SQObjectPtr());
   return SQ_OK;
@@ -342,14 +342,14 @@ void sq_tobool(HSQUIRRELVM v, SQInteger idx, SQBool *b) { *b = sq_isfalse(v->sta
 
 SQRESULT sq_getstring(HSQUIRRELVM v, SQInteger idx, const SQChar **c) {
   SQObjectPtr &o = v->stackAt(idx);
-  if (o._type != OT_STRING) return fail(v, "wrong argument type");
+  if (o._type != OT_STRING) return fail(v, SQE_WRONG_ARGUMENT_TYPE);
   *c = _string(o)->_val;
   return SQ_OK;
 }
 
 SQRESULT sq_getstringandsize(HSQUIRRELVM v, SQInteger idx, const SQChar **c, SQInteger *size) {
   SQObjectPtr &o = v->stackAt(idx);
-  if (o._type != OT_STRING) return fail(v, "wrong argument type");
+  if (o._type != OT_STRING) return fail(v, SQE_WRONG_ARGUMENT_TYPE);
   *c = _string(o)->_val;
   *size = _string(o)->_len;
   return SQ_OK;
@@ -360,7 +360,7 @@ SQRESULT sq_getinteger(HSQUIRRELVM v, SQInteger idx, SQInteger *i) {
   if (o._type == OT_INTEGER) *i = o._unVal.nInteger;
   else if (o._type == OT_FLOAT) *i = sq_ftoi(o._unVal.fFloat);
   else if (o._type == OT_BOOL) *i = o._unVal.nInteger;
-  else return fail(v, "wrong argument type");
+  else return fail(v, SQE_WRONG_ARGUMENT_TYPE);
   return SQ_OK;
 }
 
@@ -368,34 +368,34 @@ SQRESULT sq_getfloat(HSQUIRRELVM v, SQInteger idx, SQFloat *f) {
   SQObjectPtr &o = v->stackAt(idx);
   if (o._type == OT_INTEGER || o._type == OT_FLOAT) *f = sq_tofloat(o);
   else if (o._type == OT_BOOL) *f = (SQFloat)o._unVal.nInteger;
-  else return fail(v, "wrong argument type");
+  else return fail(v, SQE_WRONG_ARGUMENT_TYPE);
   return SQ_OK;
 }
 
 SQRESULT sq_getbool(HSQUIRRELVM v, SQInteger idx, SQBool *b) {
   SQObjectPtr &o = v->stackAt(idx);
-  if (o._type != OT_BOOL) return fail(v, "wrong argument type");
+  if (o._type != OT_BOOL) return fail(v, SQE_WRONG_ARGUMENT_TYPE);
   *b = o._unVal.nInteger ? SQTrue : SQFalse;
   return SQ_OK;
 }
 
 SQRESULT sq_getthread(HSQUIRRELVM v, SQInteger idx, HSQUIRRELVM *thread) {
   SQObjectPtr &o = v->stackAt(idx);
-  if (o._type != OT_THREAD) return fail(v, "wrong argument type");
+  if (o._type != OT_THREAD) return fail(v, SQE_WRONG_ARGUMENT_TYPE);
   *thread = _thread(o);
   return SQ_OK;
 }
 
 SQRESULT sq_getuserpointer(HSQUIRRELVM v, SQInteger idx, SQUserPointer *p) {
   SQObjectPtr &o = v->stackAt(idx);
-  if (o._type != OT_USERPOINTER) return fail(v, "wrong argument type");
+  if (o._type != OT_USERPOINTER) return fail(v, SQE_WRONG_ARGUMENT_TYPE);
   *p = o._unVal.pUserPointer;
   return SQ_OK;
 }
 
 SQRESULT sq_getuserdata(HSQUIRRELVM v, SQInteger idx, SQUserPointer *p, SQUserPointer *typetag) {
   SQObjectPtr &o = v->stackAt(idx);
-  if (o._type != OT_USERDATA) return fail(v, "wrong argument type");
+  if (o._type != OT_USERDATA) return fail(v, SQE_WRONG_ARGUMENT_TYPE);
   *p = _userdata(o)->data();
   if (typetag) *typetag = _userdata(o)->_typetag;
   return SQ_OK;
@@ -405,7 +405,7 @@ SQRESULT sq_settypetag(HSQUIRRELVM v, SQInteger idx, SQUserPointer typetag) {
   SQObjectPtr &o = v->stackAt(idx);
   if (o._type == OT_USERDATA) _userdata(o)->_typetag = typetag;
   else if (o._type == OT_CLASS) _class(o)->_typetag = typetag;
-  else return fail(v, "invalid object type");
+  else return fail(v, SQE_INVALID_OBJECT_TYPE);
   return SQ_OK;
 }
 
@@ -419,7 +419,7 @@ SQRESULT sq_getobjtypetag(const HSQOBJECT *o, SQUserPointer *typetag) {
 }
 
 SQRESULT sq_gettypetag(HSQUIRRELVM v, SQInteger idx, SQUserPointer *typetag) {
-  if (SQ_FAILED(sq_getobjtypetag(&v->stackAt(idx), typetag))) return fail(v, "invalid object type");
+  if (SQ_FAILED(sq_getobjtypetag(&v->stackAt(idx), typetag))) return fail(v, SQE_INVALID_OBJECT_TYPE);
   return SQ_OK;
 }
 
@@ -462,7 +462,7 @@ static SQNativeClosure *nativeOf(HSQUIRRELVM v, SQCallInfo *ci) {
 
 SQRESULT sq_getfunctioninfo(HSQUIRRELVM v, SQInteger level, SQFunctionInfo *fi) {
   SQCallInfo *ci = frameAt(v, level);
-  if (!ci || !ci->closure) return fail(v, "the object is not a closure");
+  if (!ci || !ci->closure) return fail(v, SQE_NOT_CLOSURE);
   SQFunctionProto *f = ci->closure->_function;
   fi->funcid = f;
   fi->name = f->_name._type == OT_STRING ? _string(f->_name)->_val : "unknown";
@@ -479,14 +479,14 @@ SQRESULT sq_getclosureinfo(HSQUIRRELVM v, SQInteger idx, SQUnsignedInteger *npar
     *nparams = (SQUnsignedInteger)_nativeclosure(o)->_nparamscheck;
     *nfreevars = _nativeclosure(o)->_nouters;
   } else {
-    return fail(v, "the object is not a closure");
+    return fail(v, SQE_NOT_CLOSURE);
   }
   return SQ_OK;
 }
 
 SQRESULT sq_setnativeclosurename(HSQUIRRELVM v, SQInteger idx, const SQChar *name) {
   SQObjectPtr &o = v->stackAt(idx);
-  if (o._type != OT_NATIVECLOSURE) return fail(v, "the object is not a nativeclosure");
+  if (o._type != OT_NATIVECLOSURE) return fail(v, SQE_NOT_NATIVECLOSURE);
   _nativeclosure(o)->_name = SQObjectPtr(OT_STRING, sq_string(v->_ss, name));
   return SQ_OK;
 }
@@ -495,24 +495,24 @@ SQRESULT sq_getclosurename(HSQUIRRELVM v, SQInteger idx) {
   SQObjectPtr &o = v->stackAt(idx);
   if (o._type == OT_CLOSURE) v->push(_closure(o)->_function->_name);
   else if (o._type == OT_NATIVECLOSURE) v->push(_nativeclosure(o)->_name);
-  else return fail(v, "the target is not a closure");
+  else return fail(v, SQE_TARGET_NOT_CLOSURE);
   return SQ_OK;
 }
 
 SQRESULT sq_setinstanceup(HSQUIRRELVM v, SQInteger idx, SQUserPointer p) {
   SQObjectPtr &o = v->stackAt(idx);
-  if (o._type != OT_INSTANCE) return fail(v, "the object is not a class instance");
+  if (o._type != OT_INSTANCE) return fail(v, SQE_NOT_INSTANCE);
   _instance(o)->_userpointer = p;
   return SQ_OK;
 }
 
 SQRESULT sq_getinstanceup(HSQUIRRELVM v, SQInteger idx, SQUserPointer *p, SQUserPointer typetag) {
   SQObjectPtr &o = v->stackAt(idx);
-  if (o._type != OT_INSTANCE) return fail(v, "the object is not a class instance");
+  if (o._type != OT_INSTANCE) return fail(v, SQE_NOT_INSTANCE);
   if (typetag) {
     SQClass *c = _instance(o)->_class;
     while (c && c->_typetag != typetag) c = c->_base;
-    if (!c) return fail(v, "invalid type tag");
+    if (!c) return fail(v, SQE_INVALID_TYPE_TAG);
   }
   *p = _instance(o)->_userpointer;
   return SQ_OK;
@@ -520,8 +520,8 @@ SQRESULT sq_getinstanceup(HSQUIRRELVM v, SQInteger idx, SQUserPointer *p, SQUser
 
 SQRESULT sq_setclassudsize(HSQUIRRELVM v, SQInteger idx, SQInteger udsize) {
   SQObjectPtr &o = v->stackAt(idx);
-  if (o._type != OT_CLASS) return fail(v, "the object is not a class");
-  if (_class(o)->_locked) return fail(v, "the class is locked");
+  if (o._type != OT_CLASS) return fail(v, SQE_NOT_CLASS);
+  if (_class(o)->_locked) return fail(v, SQE_CLASS_IS_LOCKED);
   _class(o)->_udsize = udsize < 0 ? 0 : udsize;
   return SQ_OK;
 }
@@ -531,7 +531,7 @@ SQRESULT sq_newclass(HSQUIRRELVM v, SQBool hasbase) {
   SQObjectPtr b;
   if (hasbase) {
     b = v->stackAt(-1);
-    if (b._type != OT_CLASS) return fail(v, "invalid base type");
+    if (b._type != OT_CLASS) return fail(v, SQE_INVALID_BASE);
     base = _class(b);
   }
   SQObjectPtr c(OT_CLASS, SQClass::create(v->_ss, base));
@@ -542,20 +542,20 @@ SQRESULT sq_newclass(HSQUIRRELVM v, SQBool hasbase) {
 
 SQRESULT sq_createinstance(HSQUIRRELVM v, SQInteger idx) {
   SQObjectPtr o = v->stackAt(idx);
-  if (o._type != OT_CLASS) return fail(v, "the object is not a class");
+  if (o._type != OT_CLASS) return fail(v, SQE_NOT_CLASS);
   v->push(SQObjectPtr(OT_INSTANCE, _class(o)->createInstance(v->_ss)));
   return SQ_OK;
 }
 
 SQRESULT sq_setattributes(HSQUIRRELVM v, SQInteger idx) {
   SQObjectPtr o = v->stackAt(idx);
-  if (o._type != OT_CLASS) return fail(v, "the target is not a class");
+  if (o._type != OT_CLASS) return fail(v, SQE_TARGET_NOT_CLASS);
   SQObjectPtr key = v->stackAt(-2), val = v->stackAt(-1), old;
   if (key._type == OT_NULL) {
     old = _class(o)->_attributes;
     _class(o)->_attributes = val;
   } else {
-    if (!_class(o)->getAttributes(key, old)) return fail(v, "wrong index");
+    if (!_class(o)->getAttributes(key, old)) return fail(v, SQE_WRONG_INDEX);
     _class(o)->setAttributes(key, val);
   }
   v->pop(2);
@@ -565,10 +565,10 @@ SQRESULT sq_setattributes(HSQUIRRELVM v, SQInteger idx) {
 
 SQRESULT sq_getattributes(HSQUIRRELVM v, SQInteger idx) {
   SQObjectPtr o = v->stackAt(idx);
-  if (o._type != OT_CLASS) return fail(v, "the target is not a class");
+  if (o._type != OT_CLASS) return fail(v, SQE_TARGET_NOT_CLASS);
   SQObjectPtr key = v->stackAt(-1), attrs;
   if (key._type == OT_NULL) attrs = _class(o)->_attributes;
-  else if (!_class(o)->getAttributes(key, attrs)) return fail(v, "wrong index");
+  else if (!_class(o)->getAttributes(key, attrs)) return fail(v, SQE_WRONG_INDEX);
   v->pop();
   v->push(attrs);
   return SQ_OK;
@@ -576,7 +576,7 @@ SQRESULT sq_getattributes(HSQUIRRELVM v, SQInteger idx) {
 
 SQRESULT sq_getclass(HSQUIRRELVM v, SQInteger idx) {
   SQObjectPtr o = v->stackAt(idx);
-  if (o._type != OT_INSTANCE) return fail(v, "the target is not a class instance");
+  if (o._type != OT_INSTANCE) return fail(v, SQE_TARGET_NOT_INSTANCE);
   v->push(SQObjectPtr(OT_CLASS, _instance(o)->_class));
   return SQ_OK;
 }
@@ -600,7 +600,7 @@ SQRESULT sq_getdefaultdelegate(HSQUIRRELVM v, SQObjectType t) {
     case OT_CLASS: v->push(ss->_class_delegate); break;
     case OT_INSTANCE: v->push(ss->_instance_delegate); break;
     case OT_WEAKREF: v->push(ss->_weakref_delegate); break;
-    default: return fail(v, "the type doesn't have a default delegate");
+    default: return fail(v, SQE_NO_DEFAULT_DELEGATE);
   }
   return SQ_OK;
 }
@@ -628,9 +628,9 @@ void sq_setconsttable(HSQUIRRELVM v) {
 }
 
 SQRESULT sq_newslot(HSQUIRRELVM v, SQInteger idx, SQBool bstatic) {
-  if (sq_gettop(v) < 3) return fail(v, "not enough params in the stack");
+  if (sq_gettop(v) < 3) return fail(v, SQE_NOT_ENOUGH_PARAMS);
   SQObjectPtr self = v->stackAt(idx), key = v->stackAt(-2), val = v->stackAt(-1);
-  if (self._type != OT_TABLE && self._type != OT_CLASS) return fail(v, "invalid type");
+  if (self._type != OT_TABLE && self._type != OT_CLASS) return fail(v, SQE_INVALID_TYPE);
   API_TRY
   sq_vm_newslot(v, self, key, val, bstatic != 0, false);
   API_CATCH
@@ -640,8 +640,8 @@ SQRESULT sq_newslot(HSQUIRRELVM v, SQInteger idx, SQBool bstatic) {
 
 SQRESULT sq_deleteslot(HSQUIRRELVM v, SQInteger idx, SQBool pushval) {
   SQObjectPtr self = v->stackAt(idx), key = v->stackAt(-1), res;
-  if (self._type != OT_TABLE) return fail(v, "delete works only on tables");
-  if (key._type == OT_NULL) return fail(v, "null is not a valid key");
+  if (self._type != OT_TABLE) return fail(v, SQE_DELETE_TABLES);
+  if (key._type == OT_NULL) return fail(v, SQE_NULL_NOT_KEY);
   API_TRY
   if (!_table(self)->find(key)) {
     SQObjectPtr mm;
@@ -660,7 +660,7 @@ SQRESULT sq_deleteslot(HSQUIRRELVM v, SQInteger idx, SQBool pushval) {
 
 SQRESULT sq_rawdeleteslot(HSQUIRRELVM v, SQInteger idx, SQBool pushval) {
   SQObjectPtr self = v->stackAt(idx), key = v->stackAt(-1), res;
-  if (self._type != OT_TABLE) return fail(v, "rawdeleteslot works only on tables");
+  if (self._type != OT_TABLE) return fail(v, SQE_RAWDELETE_TABLES);
   SQTable::Node *n = _table(self)->find(key);
   if (n) {
     res = n->val;
@@ -707,7 +707,7 @@ SQRESULT sq_rawget(HSQUIRRELVM v, SQInteger idx) {
     default: break;
   }
   v->pop();
-  if (!ok) return fail(v, "the index doesn't exist");
+  if (!ok) return fail(v, SQE_RAW_MISSING);
   v->push(res);
   return SQ_OK;
 }
@@ -718,24 +718,24 @@ SQRESULT sq_rawset(HSQUIRRELVM v, SQInteger idx) {
   API_TRY
   switch (self._type) {
     case OT_TABLE:
-      if (key._type == OT_NULL) return fail(v, "null key");
+      if (key._type == OT_NULL) return fail(v, SQE_NULL_KEY);
       _table(self)->newSlot(key, val);
       return SQ_OK;
     case OT_CLASS: _class(self)->newSlot(v->_ss, key, val, false); return SQ_OK;
     case OT_INSTANCE:
-      if (!_instance(self)->set(key, val)) return fail(v, "the index doesn't exist");
+      if (!_instance(self)->set(key, val)) return fail(v, SQE_RAW_MISSING);
       return SQ_OK;
     case OT_ARRAY:
       if (!sq_vm_set(v, self, key, val, true, true)) return SQ_ERROR;
       return SQ_OK;
-    default: return fail(v, "rawset works only on array/table/class and instance");
+    default: return fail(v, SQE_RAWSET_TYPES);
   }
   API_CATCH
 }
 
 SQRESULT sq_arrayappend(HSQUIRRELVM v, SQInteger idx) {
   SQObjectPtr a = v->stackAt(idx);
-  if (a._type != OT_ARRAY) return fail(v, "the object is not an array");
+  if (a._type != OT_ARRAY) return fail(v, SQE_NOT_ARRAY);
   _array(a)->append(v->stackAt(-1));
   v->pop();
   return SQ_OK;
@@ -743,8 +743,8 @@ SQRESULT sq_arrayappend(HSQUIRRELVM v, SQInteger idx) {
 
 SQRESULT sq_arraypop(HSQUIRRELVM v, SQInteger idx, SQBool pushval) {
   SQObjectPtr a = v->stackAt(idx);
-  if (a._type != OT_ARRAY) return fail(v, "the object is not an array");
-  if (_array(a)->size() == 0) return fail(v, "empty array");
+  if (a._type != OT_ARRAY) return fail(v, SQE_NOT_ARRAY);
+  if (_array(a)->size() == 0) return fail(v, SQE_EMPTY_ARRAY);
   SQObjectPtr last = _array(a)->_values.back();
   _array(a)->_values.pop_back();
   if (pushval) v->push(last);
@@ -753,15 +753,15 @@ SQRESULT sq_arraypop(HSQUIRRELVM v, SQInteger idx, SQBool pushval) {
 
 SQRESULT sq_arrayresize(HSQUIRRELVM v, SQInteger idx, SQInteger newsize) {
   SQObjectPtr a = v->stackAt(idx);
-  if (a._type != OT_ARRAY) return fail(v, "the object is not an array");
-  if (newsize < 0) return fail(v, "negative size");
+  if (a._type != OT_ARRAY) return fail(v, SQE_NOT_ARRAY);
+  if (newsize < 0) return fail(v, SQE_NEGATIVE_SIZE);
   _array(a)->_values.resize((SQUnsignedInteger)newsize);
   return SQ_OK;
 }
 
 SQRESULT sq_arrayreverse(HSQUIRRELVM v, SQInteger idx) {
   SQObjectPtr a = v->stackAt(idx);
-  if (a._type != OT_ARRAY) return fail(v, "the object is not an array");
+  if (a._type != OT_ARRAY) return fail(v, SQE_NOT_ARRAY);
   SQVec<SQObjectPtr> &vals = _array(a)->_values;
   for (SQUnsignedInteger i = 0, j = vals.size(); i + 1 < j; i++, j--) {
     SQObjectPtr t = vals[i];
@@ -773,16 +773,16 @@ SQRESULT sq_arrayreverse(HSQUIRRELVM v, SQInteger idx) {
 
 SQRESULT sq_arrayremove(HSQUIRRELVM v, SQInteger idx, SQInteger itemidx) {
   SQObjectPtr a = v->stackAt(idx);
-  if (a._type != OT_ARRAY) return fail(v, "the object is not an array");
-  if (itemidx < 0 || itemidx >= _array(a)->size()) return fail(v, "index out of range");
+  if (a._type != OT_ARRAY) return fail(v, SQE_NOT_ARRAY);
+  if (itemidx < 0 || itemidx >= _array(a)->size()) return fail(v, SQE_INDEX_RANGE);
   _array(a)->_values.remove((SQUnsignedInteger)itemidx);
   return SQ_OK;
 }
 
 SQRESULT sq_arrayinsert(HSQUIRRELVM v, SQInteger idx, SQInteger destpos) {
   SQObjectPtr a = v->stackAt(idx);
-  if (a._type != OT_ARRAY) return fail(v, "the object is not an array");
-  if (destpos < 0 || destpos > _array(a)->size()) return fail(v, "index out of range");
+  if (a._type != OT_ARRAY) return fail(v, SQE_NOT_ARRAY);
+  if (destpos < 0 || destpos > _array(a)->size()) return fail(v, SQE_INDEX_RANGE);
   _array(a)->_values.insert((SQUnsignedInteger)destpos, v->stackAt(-1));
   v->pop();
   return SQ_OK;
@@ -790,14 +790,14 @@ SQRESULT sq_arrayinsert(HSQUIRRELVM v, SQInteger idx, SQInteger destpos) {
 
 SQRESULT sq_setdelegate(HSQUIRRELVM v, SQInteger idx) {
   SQObjectPtr self = v->stackAt(idx), del = v->stackAt(-1);
-  if (del._type != OT_TABLE && del._type != OT_NULL) return fail(v, "invalid delegate");
+  if (del._type != OT_TABLE && del._type != OT_NULL) return fail(v, SQE_INVALID_DELEGATE);
   SQTable **slot;
   if (self._type == OT_TABLE) slot = &_table(self)->_delegate;
   else if (self._type == OT_USERDATA) slot = &_userdata(self)->_delegate;
-  else return fail(v, "wrong type");
+  else return fail(v, SQE_WRONG_TYPE);
   if (del._type == OT_TABLE) {
     for (SQTable *t = _table(del); t; t = t->_delegate)
-      if (self._type == OT_TABLE && t == _table(self)) return fail(v, "delegate cycle");
+      if (self._type == OT_TABLE && t == _table(self)) return fail(v, SQE_DELEGATE_CYCLE);
   }
   SQTable *old = *slot;
   *slot = del._type == OT_TABLE ? _table(del) : nullptr;
@@ -812,7 +812,7 @@ SQRESULT sq_getdelegate(HSQUIRRELVM v, SQInteger idx) {
   SQTable *d;
   if (self._type == OT_TABLE) d = _table(self)->_delegate;
   else if (self._type == OT_USERDATA) d = _userdata(self)->_delegate;
-  else return fail(v, "wrong type");
+  else return fail(v, SQE_WRONG_TYPE);
   if (d) v->push(SQObjectPtr(OT_TABLE, d));
   else v->push(SQObjectPtr());
   return SQ_OK;
@@ -830,13 +830,13 @@ SQRESULT sq_clone(HSQUIRRELVM v, SQInteger idx) {
 SQRESULT sq_setfreevariable(HSQUIRRELVM v, SQInteger idx, SQUnsignedInteger nval) {
   SQObjectPtr o = v->stackAt(idx), val = v->stackAt(-1);
   if (o._type == OT_CLOSURE) {
-    if (nval >= (SQUnsignedInteger)_closure(o)->nOuters()) return fail(v, "invalid free var index");
+    if (nval >= (SQUnsignedInteger)_closure(o)->nOuters()) return fail(v, SQE_INVALID_FREE_VAR);
     _outer(_closure(o)->_outervalues[nval])->ref() = val;
   } else if (o._type == OT_NATIVECLOSURE) {
-    if (nval >= _nativeclosure(o)->_nouters) return fail(v, "invalid free var index");
+    if (nval >= _nativeclosure(o)->_nouters) return fail(v, SQE_INVALID_FREE_VAR);
     _nativeclosure(o)->_outervalues[nval] = val;
   } else {
-    return fail(v, "invalid type");
+    return fail(v, SQE_INVALID_TYPE);
   }
   v->pop();
   return SQ_OK;
@@ -846,7 +846,7 @@ SQRESULT sq_next(HSQUIRRELVM v, SQInteger idx) {
   SQObjectPtr o = v->stackAt(idx), iter = v->stackAt(-1), key, val;
   if (o._type != OT_TABLE && o._type != OT_ARRAY && o._type != OT_CLASS && o._type != OT_INSTANCE &&
       o._type != OT_STRING && o._type != OT_GENERATOR && o._type != OT_USERDATA)
-    return fail(v, "cannot iterate");
+    return fail(v, SQE_CANNOT_ITERATE);
   SQInteger more;
   API_TRY
   more = sq_vm_foreach(v, o, iter, key, val);
@@ -860,7 +860,7 @@ SQRESULT sq_next(HSQUIRRELVM v, SQInteger idx) {
 
 SQRESULT sq_getweakrefval(HSQUIRRELVM v, SQInteger idx) {
   SQObjectPtr o = v->stackAt(idx);
-  if (o._type != OT_WEAKREF) return fail(v, "the object must be a weakref");
+  if (o._type != OT_WEAKREF) return fail(v, SQE_NOT_WEAKREF);
   v->push(_weakref(o)->_obj);
   return SQ_OK;
 }
@@ -869,7 +869,7 @@ SQRESULT sq_clear(HSQUIRRELVM v, SQInteger idx) {
   SQObjectPtr o = v->stackAt(idx);
   if (o._type == OT_TABLE) _table(o)->clear();
   else if (o._type == OT_ARRAY) _array(o)->_values.resize(0);
-  else return fail(v, "clear only works on table and array");
+  else return fail(v, SQE_CLEAR_TYPES);
   return SQ_OK;
 }
 
@@ -877,7 +877,7 @@ SQRESULT sq_clear(HSQUIRRELVM v, SQInteger idx) {
 
 SQRESULT sq_call(HSQUIRRELVM v, SQInteger params, SQBool retval, SQBool raiseerror) {
   SQInteger func = v->_top - params - 1;
-  if (params < 1 || func < v->_stackbase) return fail(v, "not enough parameters in the stack");
+  if (params < 1 || func < v->_stackbase) return fail(v, SQE_NOT_ENOUGH_PARAMETERS);
   SQObjectPtr fn = v->_stack[func];
   SQObjectPtr res;
   SQInteger top = v->_top;
@@ -898,7 +898,7 @@ SQRESULT sq_call(HSQUIRRELVM v, SQInteger params, SQBool retval, SQBool raiseerr
 SQRESULT sq_resume(HSQUIRRELVM v, SQBool retval, SQBool raiseerror) {
   (void)raiseerror;
   SQObjectPtr g = v->stackAt(-1), res;
-  if (g._type != OT_GENERATOR) return fail(v, "only generators can be resumed");
+  if (g._type != OT_GENERATOR) return fail(v, SQE_RESUME_GENERATORS);
   API_TRY
   sq_vm_resume_generator(v, _generator(g), res);
   API_CATCH
@@ -966,7 +966,7 @@ SQRESULT sq_throwobject(HSQUIRRELVM v) {
 
 // The running closure: a script frame's own, or the native closure a native frame was called as.
 SQRESULT sq_getcallee(HSQUIRRELVM v) {
-  if (v->_calls.empty()) return fail(v, "no closure in the calls stack");
+  if (v->_calls.empty()) return fail(v, SQE_NO_CALLEE);
   const SQCallInfo &ci = v->_calls.back();
   if (ci.closure) v->push(sq_mkobj(OT_CLOSURE, ci.closure));
   else v->push(v->_stack[ci.base - 1]);
@@ -1053,7 +1053,7 @@ SQRESULT sq_resurrectunreachable(HSQUIRRELVM v) {
 
 SQRESULT sq_writeclosure(HSQUIRRELVM v, SQWRITEFUNC w, SQUserPointer up) {
   SQObjectPtr o = v->stackAt(-1);
-  if (o._type != OT_CLOSURE) return fail(v, "the object is not a closure");
+  if (o._type != OT_CLOSURE) return fail(v, SQE_NOT_CLOSURE);
   return sq_closure_write(v, _closure(o), w, up);
 }
 

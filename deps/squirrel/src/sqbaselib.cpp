@@ -45,15 +45,15 @@ static SQInteger base_assert(HSQUIRRELVM v) {
       sq_getstring(v, 3, &m);
       return sq_throwerror(v, m);
     }
-    return sq_throwerror(v, "assertion failed");
+    return sq_throwerror(v, SQE_ASSERTION);
   }
   return 0;
 }
 
 static SQInteger base_array(HSQUIRRELVM v) {
   SQInteger n;
-  if (SQ_FAILED(sq_getinteger(v, 2, &n)) || n < 0) return sq_throwerror(v, "size must be a non-negative number");
-  if (n > SQ_MAX_STACK * 4) return sq_throwerror(v, "size too big");
+  if (SQ_FAILED(sq_getinteger(v, 2, &n)) || n < 0) return sq_throwerror(v, SQE_ARRAY_SIZE);
+  if (n > SQ_MAX_STACK * 4) return sq_throwerror(v, SQE_SIZE_TOO_BIG);
   if (!charge(v, n >> 8)) return -1;
   SQArray *a = SQArray::create(v->_ss, 0);
   SQObjectPtr ao(OT_ARRAY, a);
@@ -171,7 +171,7 @@ static SQInteger base_callee(HSQUIRRELVM v) {
     v->push(v->_stack[ci.base - 1]);
     return 1;
   }
-  return sq_throwerror(v, "no closure in the calls stack");
+  return sq_throwerror(v, SQE_NO_CALLEE);
 }
 
 // ---- numbers ----
@@ -227,15 +227,15 @@ static bool stringToNumber(const SQChar *s, SQInteger base, SQObjectPtr &res) {
 static SQInteger string_tointeger(HSQUIRRELVM v) {
   SQInteger base = 10;
   if (sq_gettop(v) >= 2) sq_getinteger(v, 2, &base);
-  if (base != 0 && (base < 2 || base > 36)) return sq_throwerror(v, "cannot convert the string");
+  if (base != 0 && (base < 2 || base > 36)) return sq_throwerror(v, SQE_CONVERT_STRING);
   SQObjectPtr n;
-  if (!stringToNumber(_string(v->stackAt(1))->_val, base, n)) return sq_throwerror(v, "cannot convert the string");
+  if (!stringToNumber(_string(v->stackAt(1))->_val, base, n)) return sq_throwerror(v, SQE_CONVERT_STRING);
   sq_pushinteger(v, sq_tointeger(n));
   return 1;
 }
 static SQInteger string_tofloat(HSQUIRRELVM v) {
   SQObjectPtr n;
-  if (!stringToNumber(_string(v->stackAt(1))->_val, 10, n)) return sq_throwerror(v, "cannot convert the string");
+  if (!stringToNumber(_string(v->stackAt(1))->_val, 10, n)) return sq_throwerror(v, SQE_CONVERT_STRING);
   sq_pushfloat(v, sq_tofloat(n));
   return 1;
 }
@@ -249,11 +249,11 @@ static bool sliceRange(HSQUIRRELVM v, SQInteger n, SQInteger &s, SQInteger &e) {
   if (s < 0) s += n;
   if (e < 0) e += n;
   if (s > e) {
-    sq_throwerror(v, "wrong indexes");
+    sq_throwerror(v, SQE_WRONG_INDEXES);
     return false;
   }
   if (s < 0 || e > n) {
-    sq_throwerror(v, "slice out of range");
+    sq_throwerror(v, SQE_SLICE_RANGE);
     return false;
   }
   return true;
@@ -350,7 +350,7 @@ static SQInteger array_extend(HSQUIRRELVM v) {
 static SQInteger array_pop(HSQUIRRELVM v) { return SQ_SUCCEEDED(sq_arraypop(v, 1, SQTrue)) ? 1 : -1; }
 static SQInteger array_top(HSQUIRRELVM v) {
   SQArray *a = selfArray(v);
-  if (a->size() == 0) return sq_throwerror(v, "top() on a empty array");
+  if (a->size() == 0) return sq_throwerror(v, SQE_TOP_EMPTY);
   v->push(a->_values.back());
   return 1;
 }
@@ -366,7 +366,7 @@ static SQInteger array_remove(HSQUIRRELVM v) {
   SQInteger idx;
   sq_getinteger(v, 2, &idx);
   SQArray *a = selfArray(v);
-  if (idx < 0 || idx >= a->size()) return sq_throwerror(v, "idx out of range");
+  if (idx < 0 || idx >= a->size()) return sq_throwerror(v, SQE_REMOVE_RANGE);
   SQObjectPtr val = a->_values[idx];
   a->_values.remove((SQUnsignedInteger)idx);
   v->push(val);
@@ -375,8 +375,8 @@ static SQInteger array_remove(HSQUIRRELVM v) {
 static SQInteger array_resize(HSQUIRRELVM v) {
   SQInteger n;
   sq_getinteger(v, 2, &n);
-  if (n < 0) return sq_throwerror(v, "sizes must be positive");
-  if (n > SQ_MAX_STACK * 4) return sq_throwerror(v, "size too big");
+  if (n < 0) return sq_throwerror(v, SQE_RESIZE_NEGATIVE);
+  if (n > SQ_MAX_STACK * 4) return sq_throwerror(v, SQE_SIZE_TOO_BIG);
   if (!charge(v, n >> 8)) return -1;
   SQObjectPtr fill;
   if (sq_gettop(v) >= 3) fill = v->stackAt(3);
@@ -496,7 +496,7 @@ static bool sortCompare(HSQUIRRELVM v, const SQObject &fn, const SQObject &a, co
   SQObject args[2] = {a, b};
   if (!callWith(v, fn, args, 2, res)) return false;
   if (!(res._type & SQOBJECT_NUMERIC)) {
-    sq_throwerror(v, "numeric value expected as return value of the compare function");
+    sq_throwerror(v, SQE_COMPARE_FUNCTION);
     return false;
   }
   r = sq_tointeger(res);
@@ -537,7 +537,7 @@ static SQInteger array_sort(HSQUIRRELVM v) {
 
 static SQInteger closure_call(HSQUIRRELVM v) {
   SQInteger top = sq_gettop(v);
-  if (top < 2) return sq_throwerror(v, "wrong number of parameters");
+  if (top < 2) return sq_throwerror(v, SQE_PARAMETER_COUNT);
   // closure, this, args... are already in order from slot 1
   for (SQInteger i = 1; i <= top; i++) sq_push(v, i);
   if (SQ_FAILED(sq_call(v, top - 1, SQTrue, SQFalse))) return -1;
@@ -545,14 +545,14 @@ static SQInteger closure_call(HSQUIRRELVM v) {
 }
 static SQInteger closure_pcall(HSQUIRRELVM v) {
   SQInteger top = sq_gettop(v);
-  if (top < 2) return sq_throwerror(v, "wrong number of parameters");
+  if (top < 2) return sq_throwerror(v, SQE_PARAMETER_COUNT);
   for (SQInteger i = 1; i <= top; i++) sq_push(v, i);
   if (SQ_FAILED(sq_call(v, top - 1, SQTrue, SQFalse))) return -1;
   return 1;
 }
 static SQInteger arrayCall(HSQUIRRELVM v, bool raise) {
   SQObjectPtr fn = v->stackAt(1), args = v->stackAt(2);
-  if (args._type != OT_ARRAY || _array(args)->size() < 1) return sq_throwerror(v, "wrong number of parameters");
+  if (args._type != OT_ARRAY || _array(args)->size() < 1) return sq_throwerror(v, SQE_PARAMETER_COUNT);
   SQArray *a = _array(args);
   v->push(fn);
   for (SQInteger i = 0; i < a->size(); i++) v->push(a->_values[i]);
@@ -610,7 +610,7 @@ static SQInteger generator_getstatus(HSQUIRRELVM v) {
 static SQInteger thread_call(HSQUIRRELVM v) {
   SQObjectPtr to = v->stackAt(1);
   SQVM *t = _thread(to);
-  if (t->_state != THREAD_IDLE || t->_top - t->_stackbase < 1) return sq_throwerror(v, "wrong status or no function");
+  if (t->_state != THREAD_IDLE || t->_top - t->_stackbase < 1) return sq_throwerror(v, SQE_THREAD_STATUS);
   SQObjectPtr fn = t->_stack[t->_stackbase];
   SQInteger nargs = sq_gettop(v) - 1;
   sq_settop(t, 1);
@@ -643,8 +643,8 @@ static SQInteger thread_call(HSQUIRRELVM v) {
 static SQInteger thread_wakeup(HSQUIRRELVM v) {
   SQObjectPtr to = v->stackAt(1);
   SQVM *t = _thread(to);
-  if (t->_state == THREAD_IDLE) return sq_throwerror(v, "cannot wakeup a idle thread");
-  if (t->_state == THREAD_RUNNING) return sq_throwerror(v, "cannot wakeup a running thread");
+  if (t->_state == THREAD_IDLE) return sq_throwerror(v, SQE_WAKEUP_IDLE);
+  if (t->_state == THREAD_RUNNING) return sq_throwerror(v, SQE_WAKEUP_RUNNING);
   bool hasval = sq_gettop(v) >= 2;
   if (hasval) t->push(v->stackAt(2));
   if (SQ_FAILED(sq_wakeupvm(t, hasval, SQTrue, SQTrue, SQFalse))) {

@@ -9,7 +9,7 @@
 // ---- stack ----
 
 void SQVM::growStack(SQInteger needed) {
-  if (needed > SQ_MAX_STACK) sq_raisef(this, "stack overflow");
+  if (needed > SQ_MAX_STACK) sq_raisef(this, SQE_STACK_OVERFLOW);
   SQInteger n = _stacksize ? _stacksize : 64;
   while (n < needed) n *= 2;
   SQObjectPtr *ns = (SQObjectPtr *)sq_alloc(n * sizeof(SQObjectPtr));
@@ -71,7 +71,7 @@ SQString *sq_objval(SQVM *v, const SQObject &o) {
 
 void sq_raise_idx(SQVM *v, const SQObject &key) {
   SQObjectPtr ks(OT_STRING, sq_objval(v, key));
-  sq_raisef(v, "the index '%.50s' does not exist", _string(ks)->_val);
+  sq_raisef(v, SQE_MISSING_INDEX, _string(ks)->_val);
 }
 
 // ---- saved machine state for unwinding ----
@@ -154,7 +154,7 @@ void sq_vm_charge(SQVM *v, SQInteger amount) {
   v->_steps -= amount;
   if (v->_steps < 0) {
     v->_steps = 0;
-    sq_raisef(v, "step limit reached");
+    sq_raisef(v, SQE_STEP_LIMIT);
   }
 }
 
@@ -192,14 +192,14 @@ static SQInteger typeMaskFromType(SQObjectType t) { return (SQInteger)(t & _RT_M
     n += snprintf(expected + n, sizeof(expected) - n, "%s%s", n ? "|" : "", sq_typename(k));
     if (n >= sizeof(expected)) break;
   }
-  sq_raisef(v, "parameter %d has an invalid type '%s' ; expected: '%s'", (int)param, sq_typename(got), expected);
+  sq_raisef(v, SQE_PARAMETER_TYPE, (int)param, sq_typename(got), expected);
 }
 
 void sq_vm_callnative(SQVM *v, SQNativeClosure *nc, SQInteger func, SQInteger nargs, SQObjectPtr &result) {
   if (nc->_nparamscheck != 0) {
     if ((nc->_nparamscheck > 0 && nargs != nc->_nparamscheck) ||
         (nc->_nparamscheck < 0 && nargs < -nc->_nparamscheck))
-      sq_raisef(v, "wrong number of parameters");
+      sq_raisef(v, SQE_PARAMETER_COUNT);
   }
   SQInteger base = func + 1;
   for (SQUnsignedInteger i = 0; i < nc->_typecheck.size() && (SQInteger)i < nargs; i++) {
@@ -207,7 +207,7 @@ void sq_vm_callnative(SQVM *v, SQNativeClosure *nc, SQInteger func, SQInteger na
     const SQObjectPtr &arg = v->_stack[base + i];
     if (mask != -1 && !(typeMaskFromType(arg._type) & mask)) raiseParamType(v, (SQInteger)i, mask, arg._type);
   }
-  if (v->_nnativecalls + 1 > SQ_MAX_NATIVE_CALLS) sq_raisef(v, "Native stack overflow");
+  if (v->_nnativecalls + 1 > SQ_MAX_NATIVE_CALLS) sq_raisef(v, SQE_NATIVE_STACK_OVERFLOW);
   if (nc->_env._type == OT_WEAKREF)  // a bound environment, null once it died
     v->_stack[base] = _weakref(nc->_env)->_obj;
   SQSaved saved = sq_vm_save(v);
@@ -280,7 +280,7 @@ void sq_vm_callvalue(SQVM *v, SQInteger func, SQInteger nargs, SQObjectPtr &resu
       if (v->_suspendRequested) {  // only a call from a thread's script can suspend it
         v->_suspendRequested = false;
         v->_suspendValue.null();
-        sq_raisef(v, "cannot suspend through native calls");
+        sq_raisef(v, SQE_SUSPEND_NATIVE);
       }
       return;
     case OT_CLASS: {
@@ -313,7 +313,7 @@ void sq_vm_callvalue(SQVM *v, SQInteger func, SQInteger nargs, SQObjectPtr &resu
     default:
       break;
   }
-  sq_raisef(v, "attempt to call '%s'", tname(fn));
+  sq_raisef(v, SQE_CALL, tname(fn));
 }
 
 void sq_vm_callraise(SQVM *v, SQInteger func, SQInteger nargs, SQObjectPtr &result) {
@@ -370,11 +370,11 @@ bool sq_vm_call(SQVM *v, SQInteger func, SQInteger nargs, SQObjectPtr &result, b
 // ---- generators ----
 
 static void resumeGeneratorFrame(SQVM *v, SQGenerator *g, SQInteger target, bool root) {
-  if (g->_state == GEN_DEAD) sq_raisef(v, "resuming dead generator");
-  if (g->_state == GEN_RUNNING) sq_raisef(v, "resuming active generator");
+  if (g->_state == GEN_DEAD) sq_raisef(v, SQE_RESUME_DEAD);
+  if (g->_state == GEN_RUNNING) sq_raisef(v, SQE_RESUME_ACTIVE);
   SQClosure *c = _closure(g->_closure);
   SQInteger n = (SQInteger)g->_stack.size();
-  if ((SQInteger)v->_calls.size() >= SQ_MAX_CALL_DEPTH) sq_raisef(v, "stack overflow");
+  if ((SQInteger)v->_calls.size() >= SQ_MAX_CALL_DEPTH) sq_raisef(v, SQE_STACK_OVERFLOW);
   SQInteger func = v->_top;
   v->ensure(n + 9);
   v->_stack[func] = g->_closure;  // keeps the closure alive below the frame
@@ -469,7 +469,7 @@ void sq_vm_debughookat(SQVM *v, SQInteger type) {
 
 bool sq_vm_wakeup(SQVM *v, bool resumedret, bool retval, bool raiseerror, bool throwerror) {
   if (v->_state != THREAD_SUSPENDED) {
-    sq_throwerror(v, "cannot resume a vm that is not running any code");
+    sq_throwerror(v, SQE_WAKEUP_NOT_SUSPENDED);
     return false;
   }
   SQObjectPtr wake;

@@ -153,13 +153,13 @@ class Compiler {
   void expect(SQInteger tok) {
     if (_tok != tok) {
       char b1[4];
-      if (tok == TK_IDENTIFIER) error("expected 'IDENTIFIER'");
-      error("expected '%s'", SQLexer::tokenText(tok, b1));
+      if (tok == TK_IDENTIFIER) error(SQE_EXPECTED_IDENTIFIER);
+      error(SQE_EXPECTED_TOKEN, SQLexer::tokenText(tok, b1));
     }
     lex();
   }
   SQString *expectIdentifier() {
-    if (_tok != TK_IDENTIFIER) error("expected 'IDENTIFIER'");
+    if (_tok != TK_IDENTIFIER) error(SQE_EXPECTED_IDENTIFIER);
     SQString *s = _lex._svalue;
     lex();
     return s;
@@ -171,13 +171,13 @@ class Compiler {
       return;
     }
     if (_tok == '}' || _tok == TK_EOF || _lex._newlineBefore || _prevTok == '}' || _prevTok == ';') return;
-    error("end of statement expected (; or lf)");
+    error(SQE_STATEMENT_END);
   }
 
   struct Nest {
     Compiler *c;
     explicit Nest(Compiler *cc) : c(cc) {
-      if (++c->_depth > MAX_NESTING) c->error("expression nested too deeply");
+      if (++c->_depth > MAX_NESTING) c->error(SQE_NESTED_TOO_DEEPLY);
     }
     ~Nest() { c->_depth--; }
   };
@@ -210,7 +210,7 @@ class Compiler {
 
   SQInteger allocReg() {
     SQInteger r = _fs->top++;
-    if (_fs->top > MAX_REGS) error("too many local variables");
+    if (_fs->top > MAX_REGS) error(SQE_TOO_MANY_LOCALS);
     if (_fs->top > _fs->f->_stacksize) _fs->f->_stacksize = _fs->top;
     return r;
   }
@@ -232,7 +232,7 @@ class Compiler {
 
   SQInteger addLocal(const SQObject &name) {
     SQInteger r = allocReg();
-    if (r != _fs->nlocals()) error("internal error: local register");
+    if (r != _fs->nlocals()) error(SQE_LOCAL_REGISTER);
     SQLocalVarInfo li;
     li.name = name;
     li.reg = r;
@@ -481,8 +481,8 @@ class Compiler {
       default:
         return;
     }
-    if (e.k == E_REG || e.k == E_CONST) error("can't assign expression");
-    if (op == TK_NEWSLOT && e.k != E_FIELD && e.k != E_GLOBAL) error("can't 'create' a local slot");
+    if (e.k == E_REG || e.k == E_CONST) error(SQE_CANNOT_ASSIGN);
+    if (op == TK_NEWSLOT && e.k != E_FIELD && e.k != E_GLOBAL) error(SQE_LOCAL_NEWSLOT);
     lex();
     Exp rhs;
     expression(rhs);
@@ -585,7 +585,7 @@ class Compiler {
           emit(OP_SET, e.r, e.key, v, 0);
         }
         break;
-      default: error("can't assign expression");
+      default: error(SQE_CANNOT_ASSIGN);
     }
   }
 
@@ -866,7 +866,7 @@ class Compiler {
             f.keyIsK = true;
             e = f;
           } else {
-            error("can't delete an expression");
+            error(SQE_CANNOT_DELETE);
           }
         }
         SQInteger k = e.key;
@@ -888,7 +888,7 @@ class Compiler {
 
   // ++/-- on an assignable expression; e becomes the old (postfix) or new (prefix) value.
   void increment(Exp &e, SQInteger delta, bool postfixForm) {
-    if (e.k == E_REG || e.k == E_CONST) error("can't '++' or '--' an expression");
+    if (e.k == E_REG || e.k == E_CONST) error(SQE_CANNOT_INCREMENT);
     if (e.k == E_LOCAL) {
       if (postfixForm) {
         SQInteger t = allocReg();
@@ -1013,9 +1013,9 @@ class Compiler {
       nargs++;
       if (_tok == ',') {
         lex();
-        if (_tok == ')') error("expression expected, found ')'");
+        if (_tok == ')') error(SQE_EMPTY_ARGUMENT);
       } else if (_tok != ')') {
-        error("expected ')'");
+        error(SQE_EXPECTED_PAREN);
       }
     }
     lex();
@@ -1163,7 +1163,7 @@ class Compiler {
         e = regExp(t);
         return;
       }
-      default: error("expression expected");
+      default: error(SQE_EXPRESSION_EXPECTED);
     }
   }
 
@@ -1215,7 +1215,7 @@ class Compiler {
         SQString *name;
         if (_tok == TK_IDENTIFIER) name = _lex._svalue;
         else if (_tok == TK_CONSTRUCTOR) name = _string(_ss->_constructor_name);
-        else error("expected 'IDENTIFIER'");
+        else error(SQE_EXPECTED_IDENTIFIER);
         lex();
         emit(OP_LOADK, k, 0, 0, stringLiteral(name));
         expect('=');
@@ -1268,14 +1268,14 @@ class Compiler {
     bool hasDefaults = false;
     while (_tok != ')') {
       if (_tok == TK_VARPARAMS) {
-        if (hasDefaults) error("function with default parameters cannot have variable number of parameters");
+        if (hasDefaults) error(SQE_DEFAULTS_AND_VARARGS);
         fs->f->_varparams = true;
         lex();
-        if (_tok != ')') error("expected ')'");
+        if (_tok != ')') error(SQE_EXPECTED_PAREN);
         break;
       }
       SQString *pname = expectIdentifier();
-      if (findLocal(fs, pname) >= 0) error("parameter '%s' already declared", pname->_val);
+      if (findLocal(fs, pname) >= 0) error(SQE_PARAMETER_REDECLARED, pname->_val);
       addLocal(sq_mkobj(OT_STRING, pname));
       nparams++;
       if (_tok == '=') {
@@ -1288,10 +1288,10 @@ class Compiler {
         _fs = fs;
         fs->f->_defaultparams.push_back(r);
       } else if (hasDefaults) {
-        error("expected '='");
+        error(SQE_EXPECTED_ASSIGN);
       }
       if (_tok == ',') lex();
-      else if (_tok != ')') error("expected ')' or ','");
+      else if (_tok != ')') error(SQE_EXPECTED_PAREN_OR_COMMA);
     }
     lex();
     fs->f->_nparams = nparams;
@@ -1302,7 +1302,7 @@ class Compiler {
       expect('(');
       while (_tok != ')') {
         SQString *n = expectIdentifier();
-        if (findLocal(fs, n) < 0 && findOuter(fs, n) < 0) error("the free variable '%s' does not exist", n->_val);
+        if (findLocal(fs, n) < 0 && findOuter(fs, n) < 0) error(SQE_NO_FREE_VARIABLE, n->_val);
         if (_tok == ',') lex();
       }
       lex();
@@ -1314,7 +1314,7 @@ class Compiler {
       expression(body);
       emitReturn(toAnyReg(body), start);
     } else {
-      if (_tok != '{') error("expected '{'");
+      if (_tok != '{') error(SQE_EXPECTED_OPEN_BRACE);
       statement();
     }
     emit(OP_RETURN, 0, 0, 0, 0);
@@ -1337,7 +1337,7 @@ class Compiler {
         lex();
         SQInteger nl = _fs->nlocals();
         while (_tok != '}') {
-          if (_tok == TK_EOF) error("expected '}'");
+          if (_tok == TK_EOF) error(SQE_EXPECTED_CLOSE_BRACE);
           statement();
           optionalSemicolon();
         }
@@ -1740,7 +1740,7 @@ class Compiler {
   void caseBody() {
     SQInteger nl = _fs->nlocals();
     while (_tok != TK_CASE && _tok != TK_DEFAULT && _tok != '}') {
-      if (_tok == TK_EOF) error("expected '}'");
+      if (_tok == TK_EOF) error(SQE_EXPECTED_CLOSE_BRACE);
       statement();
       optionalSemicolon();
     }
@@ -1807,7 +1807,7 @@ class Compiler {
   void classStatement() {
     lex();
     Exp target;
-    if (_tok != TK_IDENTIFIER) error("invalid class name");
+    if (_tok != TK_IDENTIFIER) error(SQE_INVALID_CLASS_NAME);
     SQString *name = expectIdentifier();
     target.k = E_GLOBAL;
     target.key = stringLiteral(name);
@@ -1822,7 +1822,7 @@ class Compiler {
       f.keyIsK = true;
       target = f;
     }
-    if (_tok == '(' || _tok == '[') error("invalid class name");
+    if (_tok == '(' || _tok == '[') error(SQE_INVALID_CLASS_NAME);
     SQInteger t = classExp();
     store(target, t, true);
     _fs->top = _fs->nlocals();
@@ -1839,14 +1839,14 @@ class Compiler {
       case TK_INTEGER: v = SQObjectPtr(neg ? (SQInteger)(0u - (SQUnsignedInteger)_lex._nvalue) : _lex._nvalue); break;
       case TK_FLOAT: v = SQObjectPtr(neg ? -_lex._fvalue : _lex._fvalue); break;
       case TK_STRING_LITERAL:
-        if (neg) error("scalar expected : integer,float or string");
+        if (neg) error(SQE_SCALAR_EXPECTED);
         v = sq_mkobj(OT_STRING, _lex._svalue);
         break;
       case TK_TRUE: case TK_FALSE:
-        if (neg) error("scalar expected : integer,float or string");
+        if (neg) error(SQE_SCALAR_EXPECTED);
         v = SQObjectPtr(_tok == TK_TRUE);
         break;
-      default: error("scalar expected : integer,float or string");
+      default: error(SQE_SCALAR_EXPECTED);
     }
     lex();
     return v;

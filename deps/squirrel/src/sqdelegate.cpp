@@ -213,7 +213,7 @@ bool sq_vm_set(SQVM *v, const SQObject &self, const SQObject &key, const SQObjec
       if (callSet(v, self, key, val, raw)) return true;
       break;
     default:  // classes take new members with '<-' only; values have no slots
-      if (raise) sq_raisef(v, "trying to set '%s'", tname(self));
+      if (raise) sq_raisef(v, SQE_TRYING_TO_SET, tname(self));
       return false;
   }
   if (raise) sq_raise_idx(v, key);
@@ -221,7 +221,7 @@ bool sq_vm_set(SQVM *v, const SQObject &self, const SQObject &key, const SQObjec
 }
 
 void sq_vm_newslot(SQVM *v, const SQObject &self, const SQObject &key, const SQObject &val, bool isStatic, bool raw) {
-  if (key._type == OT_NULL) sq_raisef(v, "null cannot be used as index");
+  if (key._type == OT_NULL) sq_raisef(v, SQE_NULL_INDEX);
   switch (self._type) {
     case OT_TABLE: {
       SQTable *t = _table(self);
@@ -238,8 +238,8 @@ void sq_vm_newslot(SQVM *v, const SQObject &self, const SQObject &key, const SQO
     }
     case OT_CLASS:
       if (!_class(self)->newSlot(v->_ss, key, val, isStatic)) {
-        if (_class(self)->_locked) sq_raisef(v, "trying to modify a class that has already been instantiated");
-        sq_raisef(v, "cannot add member");
+        if (_class(self)->_locked) sq_raisef(v, SQE_CLASS_LOCKED);
+        sq_raisef(v, SQE_CANNOT_ADD_MEMBER);
       }
       return;
     case OT_INSTANCE: {
@@ -249,7 +249,7 @@ void sq_vm_newslot(SQVM *v, const SQObject &self, const SQObject &key, const SQO
         sq_vm_callmm(v, fn, s, &k, &vv, r);
         return;
       }
-      sq_raisef(v, "class instances do not support the new slot operator");
+      sq_raisef(v, SQE_INSTANCE_NEWSLOT);
     }
     case OT_USERDATA: {
       SQObjectPtr fn;
@@ -263,7 +263,7 @@ void sq_vm_newslot(SQVM *v, const SQObject &self, const SQObject &key, const SQO
     default:
       break;
   }
-  sq_raisef(v, "indexing %s with %s", tname(self), tname(key));
+  sq_raisef(v, SQE_INDEXING, tname(self), tname(key));
 }
 
 void sq_vm_newmember(SQVM *v, const SQObject &cls, const SQObject &key, const SQObject &val, const SQObject &attrs,
@@ -308,7 +308,7 @@ bool sq_vm_delete(SQVM *v, const SQObject &self, const SQObject &key, SQObjectPt
     default:
       break;
   }
-  sq_raisef(v, "attempt to delete a slot from a %s", tname(self));
+  sq_raisef(v, SQE_DELETE_SLOT, tname(self));
 }
 
 
@@ -359,7 +359,7 @@ void sq_vm_clone(SQVM *v, const SQObject &o, SQObjectPtr &res) {
       return;
     }
     default:
-      sq_raisef(v, "cloning a %s", tname(o));
+      sq_raisef(v, SQE_CLONE, tname(o));
   }
 }
 
@@ -440,6 +440,6 @@ SQInteger sq_vm_foreach(SQVM *v, const SQObject &o, SQObjectPtr &iter, SQObjectP
     default:
       break;
   }
-  sq_raisef(v, "cannot iterate %s", tname(o));
+  sq_raisef(v, SQE_ITERATE, tname(o));
 }
 

@@ -24,7 +24,7 @@ struct NativeDepth {
   SQVM *v;
   SQInteger saved;
   explicit NativeDepth(SQVM *vm) : v(vm), saved(vm->_nnativecalls) {
-    if (saved + 1 > SQ_MAX_NATIVE_CALLS) sq_raisef(v, "Native stack overflow");
+    if (saved + 1 > SQ_MAX_NATIVE_CALLS) sq_raisef(v, SQE_NATIVE_STACK_OVERFLOW);
     v->_nnativecalls++;
   }
   ~NativeDepth() { v->_nnativecalls = saved; }
@@ -77,7 +77,7 @@ SQ_INLINE SQCallInfo *sq_vm_startcall(SQVM *v, SQClosure *c, SQInteger func, SQI
   SQInteger base = func + 1;
   SQInteger np = f->_nparams;
   if (v->_steps >= 0) sq_vm_checksteps(v);
-  if ((SQInteger)v->_calls.size() >= SQ_MAX_CALL_DEPTH) sq_raisef(v, "stack overflow");
+  if ((SQInteger)v->_calls.size() >= SQ_MAX_CALL_DEPTH) sq_raisef(v, SQE_STACK_OVERFLOW);
   if (base + f->_stacksize + 8 > v->_stacksize) v->growStack(base + f->_stacksize + 8);
   SQObjectPtr *stk = v->_stack;
   if (nargs != np) {
@@ -86,7 +86,7 @@ SQ_INLINE SQCallInfo *sq_vm_startcall(SQVM *v, SQClosure *c, SQInteger func, SQI
       for (SQInteger i = nargs; i < np; i++) stk[base + i] = c->_defaultparams[i - (np - nd)];
       nargs = np;
     } else if (!(f->_varparams && nargs > np)) {
-      sq_raisef(v, "wrong number of parameters");
+      sq_raisef(v, SQE_PARAMETER_COUNT);
     }
   }
   if (f->_varparams) {

@@ -103,7 +103,7 @@ SQInteger SQLexer::lex() {
         if (_cur == '*') {
           next();
           for (;;) {
-            if (_cur == 0) { fail("missing \"*/\" in comment"); return _token = -1; }
+            if (_cur == 0) { fail(SQE_COMMENT_OPEN); return _token = -1; }
             if (_cur == '\n') _newlineBefore = true;
             if (_cur == '*') {
               next();
@@ -163,7 +163,7 @@ SQInteger SQLexer::lex() {
         next();
         if (_cur != '.') return _token = '.';
         next();
-        if (_cur != '.') { fail("invalid token '..'"); return _token = -1; }
+        if (_cur != '.') { fail(SQE_INVALID_DOTS); return _token = -1; }
         next();
         return _token = TK_VARPARAMS;
       case '&':
@@ -201,7 +201,7 @@ SQInteger SQLexer::lex() {
         if (_cur == '_' || (_cur >= 'a' && _cur <= 'z') || (_cur >= 'A' && _cur <= 'Z'))
           return _token = readIdentifier();
         if (_cur < 32 || _cur == 127) {
-          fail("unexpected character(control)");
+          fail(SQE_CONTROL_CHARACTER);
           return _token = -1;
         }
         {  // any other character is a token of its own, which the parser then refuses
@@ -248,15 +248,15 @@ SQInteger SQLexer::readNumber() {
         n++;
         next();
       }
-      if (n == 0) { fail("expected hex digits after '0x'"); return -1; }
-      if (n > (SQInteger)sizeof(SQInteger) * 2) { fail("too many digits for an Hex number"); return -1; }
+      if (n == 0) { fail(SQE_HEX_DIGITS_EXPECTED); return -1; }
+      if (n > (SQInteger)sizeof(SQInteger) * 2) { fail(SQE_HEX_TOO_LONG); return -1; }
       _nvalue = (SQInteger)v;
       return TK_INTEGER;
     }
     if (_cur >= '0' && _cur <= '7') {
       SQUnsignedInteger v = 0;
       while (_cur >= '0' && _cur <= '9') {
-        if (_cur > '7') { fail("invalid octal number"); return -1; }
+        if (_cur > '7') { fail(SQE_INVALID_OCTAL); return -1; }
         v = v * 8 + (SQUnsignedInteger)(_cur - '0');
         next();
       }
@@ -279,7 +279,7 @@ SQInteger SQLexer::readNumber() {
         _buf.push_back((SQChar)_cur);
         next();
       }
-      if (!(_cur >= '0' && _cur <= '9')) { fail("exponent expected"); return -1; }
+      if (!(_cur >= '0' && _cur <= '9')) { fail(SQE_EXPONENT_EXPECTED); return -1; }
       continue;
     }
     _buf.push_back((SQChar)_cur);
@@ -300,7 +300,7 @@ SQInteger SQLexer::readString(SQInteger delim, bool verbatim) {
   _buf.resize(0);
   next();
   for (;;) {
-    if (_cur == 0) { fail("unfinished string"); return -1; }
+    if (_cur == 0) { fail(SQE_UNFINISHED_STRING); return -1; }
     if (_cur == delim) {
       next();
       if (verbatim && _cur == delim) {  // "" inside a verbatim string
@@ -310,7 +310,7 @@ SQInteger SQLexer::readString(SQInteger delim, bool verbatim) {
       }
       break;
     }
-    if (_cur == '\n' && !verbatim) { fail("newline in a constant"); return -1; }
+    if (_cur == '\n' && !verbatim) { fail(SQE_NEWLINE_IN_CONSTANT); return -1; }
     if (_cur == '\\' && !verbatim) {
       next();
       SQInteger c = _cur;
@@ -332,11 +332,11 @@ SQInteger SQLexer::readString(SQInteger delim, bool verbatim) {
             n++;
             next();
           }
-          if (n == 0) { fail("hexadecimal number expected"); return -1; }
+          if (n == 0) { fail(SQE_HEX_ESCAPE_EXPECTED); return -1; }
           _buf.push_back((SQChar)v);
           break;
         }
-        default: fail("unrecognised escaper char"); return -1;
+        default: fail(SQE_UNKNOWN_ESCAPE); return -1;
       }
       continue;
     }
@@ -344,8 +344,8 @@ SQInteger SQLexer::readString(SQInteger delim, bool verbatim) {
     next();
   }
   if (delim == '\'') {
-    if (_buf.size() == 0) { fail("empty constant"); return -1; }
-    if (_buf.size() > 1) { fail("constant too long"); return -1; }
+    if (_buf.size() == 0) { fail(SQE_EMPTY_CONSTANT); return -1; }
+    if (_buf.size() > 1) { fail(SQE_CONSTANT_TOO_LONG); return -1; }
     _nvalue = (SQInteger)(signed char)_buf[0];
     return TK_INTEGER;
   }

@@ -9,6 +9,7 @@
 #include <string.h>
 #include <new>
 #include "squirrel.h"
+#include "sqerrors.h"
 
 struct SQSharedState;
 

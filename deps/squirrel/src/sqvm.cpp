@@ -29,7 +29,7 @@ SQInteger sq_vm_compare(SQVM *v, const SQObject &a, const SQObject &b) {
     if (sq_vm_getmetamethod(v, a, MT_CMP, fn)) {
       SQObjectPtr s(a), o(b), r;
       sq_vm_callmm(v, fn, s, &o, nullptr, r);
-      if (r._type != OT_INTEGER) sq_raisef(v, "_cmp must return an integer");
+      if (r._type != OT_INTEGER) sq_raisef(v, SQE_CMP_RESULT);
       return r._unVal.nInteger;
     }
     SQRawObjectVal x = a._unVal.raw, y = b._unVal.raw;
@@ -38,7 +38,7 @@ SQInteger sq_vm_compare(SQVM *v, const SQObject &a, const SQObject &b) {
   if (a._type == OT_NULL) return -1;
   if (b._type == OT_NULL) return 1;
   SQObjectPtr sa(OT_STRING, sq_objval(v, a)), sb(OT_STRING, sq_objval(v, b));
-  sq_raisef(v, "comparison between '%s' and '%s'", _string(sa)->_val, _string(sb)->_val);
+  sq_raisef(v, SQE_COMPARE, _string(sa)->_val, _string(sb)->_val);
 }
 
 bool sq_vm_equal(SQVM *, const SQObject &a, const SQObject &b) {
@@ -61,7 +61,7 @@ static void concat(SQVM *v, const SQObject &a, const SQObject &b, SQObjectPtr &r
   if (b._type == OT_STRING) sb = b;
   else sq_vm_tostring(v, b, sb);
   SQInteger la = _string(sa)->_len, lb = _string(sb)->_len;
-  if ((SQUnsignedInteger)la + (SQUnsignedInteger)lb > 0x3FFFFFFF) sq_raisef(v, "string too long");
+  if ((SQUnsignedInteger)la + (SQUnsignedInteger)lb > 0x3FFFFFFF) sq_raisef(v, SQE_STRING_TOO_LONG);
   if (v->_steps >= 0) sq_vm_charge(v, (la + lb) >> 10);
   res = SQObjectPtr(OT_STRING, sq_string_concat(v->_ss, _string(sa), _string(sb)));
 }
@@ -80,11 +80,11 @@ static void arithSlow(SQVM *v, int op, const SQObject &a, const SQObject &b, SQO
         case 1: res.setInteger((SQInteger)(ux - uy)); return;
         case 2: res.setInteger((SQInteger)(ux * uy)); return;
         case 3:
-          if (y == 0) sq_raisef(v, "division by zero");
+          if (y == 0) sq_raisef(v, SQE_DIVISION_BY_ZERO);
           res.setInteger(y == -1 ? (SQInteger)(0u - ux) : x / y);
           return;
         default:
-          if (y == 0) sq_raisef(v, "modulo by zero");
+          if (y == 0) sq_raisef(v, SQE_MODULO_BY_ZERO);
           res.setInteger(y == -1 ? 0 : x % y);
           return;
       }
@@ -111,7 +111,7 @@ static void arithSlow(SQVM *v, int op, const SQObject &a, const SQObject &b, SQO
     res = r;
     return;
   }
-  sq_raisef(v, "arith op %c on between '%s' and '%s'", opChars[op], tname(a), tname(b));
+  sq_raisef(v, SQE_ARITH, opChars[op], tname(a), tname(b));
 }
 
 // '==' with two integers inline.
@@ -146,7 +146,7 @@ static __attribute__((noinline)) void arithInto(SQVM *v, int op, const SQObject 
 
 static void bitwise(SQVM *v, uint8_t op, const SQObject &a, const SQObject &b, SQObjectPtr &res) {
   if (a._type != OT_INTEGER || b._type != OT_INTEGER)
-    sq_raisef(v, "bitwise op between '%s' and '%s'", tname(a), tname(b));
+    sq_raisef(v, SQE_BITWISE, tname(a), tname(b));
   SQUnsignedInteger x = (SQUnsignedInteger)a._unVal.nInteger, y = (SQUnsignedInteger)b._unVal.nInteger;
   SQUnsignedInteger r;
   switch (op) {
@@ -542,7 +542,7 @@ void sq_vm_execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAtO
             }
             SAVEIP();
             SQObjectPtr fn, s = a, res;
-            if (!sq_vm_getmetamethod(v, s, MT_UNM, fn)) sq_raisef(v, "attempt to negate a %s", tname(s));
+            if (!sq_vm_getmetamethod(v, s, MT_UNM, fn)) sq_raisef(v, SQE_NEGATE, tname(s));
             sq_vm_callmm(v, fn, s, nullptr, nullptr, res);
             RELOAD();
             R(in.a) = res;
@@ -553,7 +553,7 @@ void sq_vm_execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAtO
             const SQObjectPtr &a = R(in.b);
             if (a._type != OT_INTEGER) {
               SAVEIP();
-              sq_raisef(v, "attempt to perform a bitwise op on a %s", tname(a));
+              sq_raisef(v, SQE_BITWISE_NOT, tname(a));
             }
             R(in.a).setInteger(~a._unVal.nInteger);
             break;
@@ -735,7 +735,7 @@ void sq_vm_execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAtO
                 v->_suspendRequested = false;
                 if (entryDepth != 0) {  // only the run that sq_call or a wakeup started can suspend
                   v->_suspendValue.null();
-                  sq_raisef(v, "cannot suspend through native calls");
+                  sq_raisef(v, SQE_SUSPEND_NATIVE);
                 }
                 RELOAD();
                 v->_top = ci->base + ci->closure->_function->_stacksize;  // the host's pushes go above the frame
@@ -797,7 +797,7 @@ void sq_vm_execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAtO
             SQInteger n = fr.closure->_function->_stacksize;
             if (in.op == OP_YIELD) {
               SQGenerator *g = fr.generator;
-              if (!g) sq_raisef(v, "yield outside a generator");  // a generator function called plainly
+              if (!g) sq_raisef(v, SQE_YIELD_OUTSIDE);  // a generator function called plainly
               sq_vm_parkouters(v, g, fr.base);
               g->_stack.resize((SQUnsignedInteger)n);
               for (SQInteger i = 0; i < n; i++) {
@@ -868,7 +868,7 @@ void sq_vm_execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAtO
             SAVEIP();
             SQClass *base = nullptr;
             if (in.b != SQ_NOREG) {
-              if (R(in.b)._type != OT_CLASS) sq_raisef(v, "trying to inherit from a %s", tname(R(in.b)));
+              if (R(in.b)._type != OT_CLASS) sq_raisef(v, SQE_INHERIT, tname(R(in.b)));
               base = _class(R(in.b));
             }
             SQClass *c = SQClass::create(v->_ss, base);
@@ -914,7 +914,7 @@ void sq_vm_execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAtO
           }
           CASE(OP_RESUME): {
             SAVEIP();
-            if (R(in.b)._type != OT_GENERATOR) sq_raisef(v, "trying to resume a '%s',only genenerator can be resumed", tname(R(in.b)));
+            if (R(in.b)._type != OT_GENERATOR) sq_raisef(v, SQE_RESUME_TYPE, tname(R(in.b)));
             SQObjectPtr g = R(in.b), res;
             sq_vm_resume_generator(v, _generator(g), res);
             RELOAD();
@@ -942,7 +942,7 @@ void sq_vm_execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAtO
             const SQObjectPtr &a = R(in.b), &b = R(in.c);
             if (b._type != OT_CLASS) {
               SAVEIP();
-              sq_raisef(v, "cannot apply instanceof between a %s and a %s", tname(a), tname(b));
+              sq_raisef(v, SQE_INSTANCEOF, tname(a), tname(b));
             }
             R(in.a).setBool(a._type == OT_INSTANCE && _instance(a)->instanceOf(_class(b)));
             break;
@@ -980,7 +980,7 @@ void sq_vm_execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAtO
             }
             break;
           default:
-            sq_raisef(v, "invalid instruction");
+            sq_raisef(v, SQE_INVALID_INSTRUCTION);
         }
       }
     } catch (SQScriptError &) {

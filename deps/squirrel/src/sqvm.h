@@ -83,7 +83,7 @@ inline SQObjectPtr &SQOuter::ref() {
 
 // Raise helpers: set _lasterror and throw SQScriptError.
 [[noreturn]] void sq_raise(SQVM *v, const SQObject &err);
-[[noreturn]] void sq_raisef(SQVM *v, const char *fmt, ...);
+[[noreturn]] void sq_raisef(SQVM *v, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 [[noreturn]] void sq_raise_idx(SQVM *v, const SQObject &key);
 
 // Calls closure at stack[func] with nargs values from func+1 ('this' first); the result goes to

@@ -8,6 +8,7 @@
 // character test is a 256-bit set, so literals, `.`, classes and the predefined classes match
 // the same way.
 #include <sqstdstring.h>
+#include "../src/sqerrors.h"
 
 #include <string.h>
 
@@ -105,7 +106,7 @@ int rex_fail(SQRex *e, const char *msg) {
 }
 
 int rex_new_node(SQRex *e, RexOp op) {
-  if (e->nnodes == e->node_cap) return rex_fail(e, "pattern too complex");
+  if (e->nnodes == e->node_cap) return rex_fail(e, SQE_REX_TOO_COMPLEX);
   RexNode &n = e->nodes[e->nnodes];
   n.op = op;
   n.next = n.a = n.b = n.c = -1;
@@ -113,7 +114,7 @@ int rex_new_node(SQRex *e, RexOp op) {
 }
 
 int rex_new_set(SQRex *e) {
-  if (e->nsets == e->set_cap) return rex_fail(e, "pattern too complex");
+  if (e->nsets == e->set_cap) return rex_fail(e, SQE_REX_TOO_COMPLEX);
   memset(&e->sets[e->nsets], 0, sizeof(RexSet));
   return e->nsets++;
 }
@@ -166,11 +167,11 @@ int rex_parse_class(SQRex *e) {
   }
   bool empty = true;
   while (*e->p != ']') {
-    if (!*e->p) return rex_fail(e, "expected ']'");
+    if (!*e->p) return rex_fail(e, SQE_REX_EXPECTED_BRACKET);
     unsigned char lo;
     if (*e->p == '\\') {
       char c = e->p[1];
-      if (!c) return rex_fail(e, "unexpected end of pattern");
+      if (!c) return rex_fail(e, SQE_REX_END);
       e->p += 2;
       if (rex_add_class(s, c)) {
         empty = false;
@@ -184,19 +185,19 @@ int rex_parse_class(SQRex *e) {
     if (e->p[0] == '-' && e->p[1] && e->p[1] != ']') {
       e->p++;
       if (*e->p == '\\') {
-        if (!e->p[1]) return rex_fail(e, "unexpected end of pattern");
+        if (!e->p[1]) return rex_fail(e, SQE_REX_END);
         hi = (unsigned char)rex_escaped_char(e->p[1]);
         e->p += 2;
       } else {
         hi = (unsigned char)*e->p++;
       }
-      if (hi < lo) return rex_fail(e, "invalid range in class");
+      if (hi < lo) return rex_fail(e, SQE_REX_CLASS_RANGE);
     }
     for (int c = lo; c <= hi; c++) rex_set_add(s, (unsigned char)c);
     empty = false;
   }
   e->p++;
-  if (empty) return rex_fail(e, "empty class");
+  if (empty) return rex_fail(e, SQE_REX_EMPTY_CLASS);
   if (negate)
     for (unsigned char &b : s.bits) b = (unsigned char)~b;
   int n = rex_new_node(e, REX_SET);
@@ -230,7 +231,7 @@ int rex_parse_atom(SQRex *e) {
       }
       int g = rex_parse_alternatives(e, capture);
       if (g < 0) return -1;
-      if (*e->p != ')') return rex_fail(e, "expected ')'");
+      if (*e->p != ')') return rex_fail(e, SQE_EXPECTED_PAREN);
       e->p++;
       return g;
     }
@@ -249,10 +250,10 @@ int rex_parse_atom(SQRex *e) {
     case '*':
     case '+':
     case '?':
-    case '{': return rex_fail(e, "nothing to repeat");
+    case '{': return rex_fail(e, SQE_REX_NOTHING_TO_REPEAT);
     case '\\': {
       char x = e->p[1];
-      if (!x) return rex_fail(e, "unexpected end of pattern");
+      if (!x) return rex_fail(e, SQE_REX_END);
       e->p += 2;
       if (x == 'b') return rex_new_node(e, REX_WORDB);
       if (x == 'B') return rex_new_node(e, REX_NWORDB);
@@ -269,11 +270,11 @@ int rex_parse_atom(SQRex *e) {
 
 // Reads a repeat count; -1 (with the error set) when there is none.
 int rex_parse_count(SQRex *e) {
-  if (!rex_is_digit(*e->p)) return rex_fail(e, "number expected in repetition");
+  if (!rex_is_digit(*e->p)) return rex_fail(e, SQE_REX_COUNT_EXPECTED);
   int n = 0;
   while (rex_is_digit(*e->p)) {
     n = n * 10 + (*e->p++ - '0');
-    if (n > REX_MAX_COUNT) return rex_fail(e, "repetition count too large");
+    if (n > REX_MAX_COUNT) return rex_fail(e, SQE_REX_COUNT_TOO_LARGE);
   }
   return n;
 }
@@ -297,15 +298,15 @@ int rex_parse_piece(SQRex *e) {
         if (*e->p != '}') {
           hi = rex_parse_count(e);
           if (hi < 0) return -1;
-          if (hi < lo) return rex_fail(e, "invalid repetition range");
+          if (hi < lo) return rex_fail(e, SQE_REX_REPEAT_RANGE);
         }
       }
-      if (*e->p != '}') return rex_fail(e, "expected '}'");
+      if (*e->p != '}') return rex_fail(e, SQE_EXPECTED_CLOSE_BRACE);
       e->p++;
       break;
     default: return atom;
   }
-  if (*e->p && strchr("*+?{", *e->p)) return rex_fail(e, "nothing to repeat");
+  if (*e->p && strchr("*+?{", *e->p)) return rex_fail(e, SQE_REX_NOTHING_TO_REPEAT);
   int r = rex_new_node(e, REX_REPEAT);
   if (r < 0) return -1;
   e->nodes[r].a = atom;
@@ -564,7 +565,7 @@ SQRex *sqstd_rex_compile(const SQChar *pattern, const SQChar **error) {
   e->p = pattern;
   e->nsubexp = 1;
   e->first = rex_parse_alternatives(e, 0);
-  if (!e->error && *e->p == ')') e->error = "unexpected ')'";
+  if (!e->error && *e->p == ')') e->error = SQE_REX_UNEXPECTED_PAREN;
   if (e->error) {
     if (error) *error = e->error;
     sqstd_rex_free(e);

@@ -1,5 +1,6 @@
 // sqstdstring.cpp -- the script string library: format, strip, lstrip, rstrip, split and regexp.
 #include <sqstdstring.h>
+#include "../src/sqerrors.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -32,7 +33,7 @@ const char *format_parse(const SQChar *fmt, SQInteger len, SQInteger *pos, Forma
   }
   spec->width = 0;
   for (int d = 0; i < len && fmt[i] >= '0' && fmt[i] <= '9'; d++, i++) {
-    if (d == FORMAT_MAX_DIGITS) return "width format too long";
+    if (d == FORMAT_MAX_DIGITS) return SQE_FORMAT_WIDTH;
     spec->width = spec->width * 10 + (fmt[i] - '0');
     spec->text[n++] = fmt[i];
   }
@@ -42,12 +43,12 @@ const char *format_parse(const SQChar *fmt, SQInteger len, SQInteger *pos, Forma
     i++;
     spec->precision = 0;
     for (int d = 0; i < len && fmt[i] >= '0' && fmt[i] <= '9'; d++, i++) {
-      if (d == FORMAT_MAX_DIGITS) return "precision format too long";
+      if (d == FORMAT_MAX_DIGITS) return SQE_FORMAT_PRECISION;
       spec->precision = spec->precision * 10 + (fmt[i] - '0');
       spec->text[n++] = fmt[i];
     }
   }
-  if (i >= len || !fmt[i] || !strchr("diouxXceEfgGs", fmt[i])) return "invalid format";
+  if (i >= len || !fmt[i] || !strchr("diouxXceEfgGs", fmt[i])) return SQE_FORMAT_INVALID;
   spec->conv = fmt[i++];
   spec->text[n++] = spec->conv;
   spec->text[n] = 0;
@@ -93,7 +94,7 @@ SQInteger format_run(HSQUIRRELVM v, SQInteger fmtidx, SQChar *out, SQInteger cap
     FormatSpec spec;
     const char *err = format_parse(fmt, len, &i, &spec);
     if (err) return sq_throwerror(v, err), -1;
-    if (nparam > top) return sq_throwerror(v, "not enough paramters for the given format string"), -1;
+    if (nparam > top) return sq_throwerror(v, SQE_FORMAT_PARAMETERS), -1;
     int piece;
     char *dst = out ? out + n : nullptr;
     size_t room = out ? (size_t)(cap - n) : 0;
@@ -107,7 +108,7 @@ SQInteger format_run(HSQUIRRELVM v, SQInteger fmtidx, SQChar *out, SQInteger cap
       case 'X': {
         SQInteger value;
         if (SQ_FAILED(sq_getinteger(v, nparam, &value)))
-          return sq_throwerror(v, "integer expected for the specified format"), -1;
+          return sq_throwerror(v, SQE_FORMAT_INTEGER), -1;
         if (spec.conv == 'd' || spec.conv == 'i' || spec.conv == 'c')
           piece = snprintf(dst, room, spec.text, (int)value);
         else
@@ -121,14 +122,14 @@ SQInteger format_run(HSQUIRRELVM v, SQInteger fmtidx, SQChar *out, SQInteger cap
       case 'G': {
         SQFloat value;
         if (SQ_FAILED(sq_getfloat(v, nparam, &value)))
-          return sq_throwerror(v, "float expected for the specified format"), -1;
+          return sq_throwerror(v, SQE_FORMAT_FLOAT), -1;
         piece = snprintf(dst, room, spec.text, (double)value);
         break;
       }
       default: {  // 's', the last conversion format_parse admits
         const SQChar *s;
         if (SQ_FAILED(sq_getstring(v, nparam, &s)))
-          return sq_throwerror(v, "string expected for the specified format"), -1;
+          return sq_throwerror(v, SQE_FORMAT_STRING), -1;
         piece = (int)format_string(spec, s, sq_getsize(v, nparam), dst);
         break;
       }
@@ -184,7 +185,7 @@ SQInteger str_split(HSQUIRRELVM v) {
   sq_getstring(v, 2, &s);
   sq_getstring(v, 3, &seps);
   SQInteger nseps = sq_getsize(v, 3);
-  if (nseps == 0) return sq_throwerror(v, "empty separators string");
+  if (nseps == 0) return sq_throwerror(v, SQE_EMPTY_SEPARATORS);
   const SQChar *e = s + sq_getsize(v, 2);
   sq_newarray(v, 0);
   const SQChar *piece = s;
@@ -249,7 +250,7 @@ void rex_push_range(HSQUIRRELVM v, SQInteger begin, SQInteger end) {
 
 SQInteger rex_match(HSQUIRRELVM v) {
   SQRex *rex = rex_self(v);
-  if (!rex) return sq_throwerror(v, "invalid regexp instance");
+  if (!rex) return sq_throwerror(v, SQE_REGEXP_INSTANCE);
   const SQChar *str;
   sq_getstring(v, 2, &str);
   sq_pushbool(v, sqstd_rex_match(rex, str));
@@ -261,10 +262,10 @@ SQInteger rex_match(HSQUIRRELVM v) {
 template <class OnMatch>
 SQInteger rex_find(HSQUIRRELVM v, OnMatch on_match) {
   SQRex *rex = rex_self(v);
-  if (!rex) return sq_throwerror(v, "invalid regexp instance");
+  if (!rex) return sq_throwerror(v, SQE_REGEXP_INSTANCE);
   const SQChar *str, *b, *e;
   SQInteger start, len;
-  if (!rex_subject(v, &str, &start, &len)) return sq_throwerror(v, "invalid starting position");
+  if (!rex_subject(v, &str, &start, &len)) return sq_throwerror(v, SQE_REGEXP_START);
   if (!sqstd_rex_searchrange(rex, str + start, str + len, &b, &e)) {
     sq_pushnull(v);
     return 1;
@@ -296,7 +297,7 @@ SQInteger rex_capture(HSQUIRRELVM v) {
 
 SQInteger rex_subexpcount(HSQUIRRELVM v) {
   SQRex *rex = rex_self(v);
-  if (!rex) return sq_throwerror(v, "invalid regexp instance");
+  if (!rex) return sq_throwerror(v, SQE_REGEXP_INSTANCE);
   sq_pushinteger(v, sqstd_rex_getsubexpcount(rex));
   return 1;
 }
