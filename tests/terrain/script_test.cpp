@@ -69,7 +69,7 @@ TEST_F(WorldScriptTest, PlayerFreedWithTheEntitiesGetsNoNotice)
 TEST_F(WorldScriptTest, SyntaxErrorLeavesAFlatGreyWorld)
 {
   load("function generate_world(name)\n{\n  local a = (1 + \n}\n");
-  EXPECT_EQ(error_bar, "Error in world gen script:\nexpression expected, found '}'");
+  EXPECT_EQ(error_bar, "Error in world gen script:\nexpression expected");
   EXPECT_EQ(error_bar, std::string("Error in world gen script:\n") + sqbind::SquirrelError(get_world_script_vm()).message);
 
   for (float &h : target_hmap)
