@@ -28,15 +28,3 @@ struct BassTest : ::testing::Test
   }
   std::vector<Bytes> files;
 };
-
-// n frames of one constant value: a level meter for gains.
-inline Bytes dc16(size_t n, int16_t v, uint32_t rate = 44100) { return wave16(1, rate, std::vector<int16_t>(n, v)); }
-
-// A ramp that tells every frame from its neighbours.
-inline std::vector<int16_t> ramp16(size_t n)
-{
-  std::vector<int16_t> s(n);
-  for (size_t i = 0; i < n; i++)
-    s[i] = int16_t(int(i) * 29 - 14000);
-  return s;
-}

@@ -59,3 +59,15 @@ inline Bytes wave16(int channels, uint32_t rate, const std::vector<int16_t> &sam
     put16(d, uint16_t(s));
   return wave_file(1, channels, rate, 16, d);
 }
+
+// n frames of one constant value: a level meter for gains.
+inline Bytes dc16(size_t n, int16_t v, uint32_t rate = 44100) { return wave16(1, rate, std::vector<int16_t>(n, v)); }
+
+// A ramp that tells every frame from its neighbours.
+inline std::vector<int16_t> ramp16(size_t n)
+{
+  std::vector<int16_t> s(n);
+  for (size_t i = 0; i < n; i++)
+    s[i] = int16_t(int(i) * 29 - 14000);
+  return s;
+}
