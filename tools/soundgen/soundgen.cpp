@@ -9,19 +9,21 @@ namespace
 {
 const int RATE = 44100;
 
-// seconds of mono sound, each sample from f(t) at RATE.
-template <class F> Wave make(double seconds, F f)
+// count samples of mono sound, each from f(t) at RATE.
+template <class F> Wave make_samples(size_t count, F f)
 {
-  Wave w(size_t(seconds * RATE));
-  for (size_t i = 0; i < w.size(); i++)
+  Wave w(count);
+  for (size_t i = 0; i < count; i++)
     w[i] = f(double(i) / RATE);
   return w;
 }
+template <class F> Wave make(double seconds, F f) { return make_samples(size_t(seconds * RATE), f); }
 
 // A loop of seconds whose generator runs 0.1 s further for the cross-fade.
 template <class F> Wave loop(double seconds, F f)
 {
-  return make_loop(make(seconds + 0.1, f), size_t(seconds * RATE), size_t(0.1 * RATE));
+  size_t n = size_t(seconds * RATE), fade = size_t(0.1 * RATE);
+  return make_loop(make_samples(n + fade, f), n, fade);
 }
 
 float saw(double phase) { return float(2 * (phase - floor(phase)) - 1); }
