@@ -81,12 +81,12 @@ function is_flat(slope, x, z, half)
 function shape_land(w)
 {
   show_splash("Raising the land...", 0.05)
-  add_simplex_noise(0, w.relief, w.relief_tile, 5, 0.5)
+  add_simplex_noise(0, w.relief, w.relief_tile, 4, 0.5)
 
   // Mountain chains: simplex noise folded at its middle value, so that its zero lines become
   // sharp crests with long flanks, and squared, so that the valleys between them stay open.
   local crests = FloatRamp(function(t) { local r = 1 - fabs(2 * t - 1); return r * r })
-  apply_height_mask(HmapMask.fromSimplexNoise(w.ridges, w.ridge_tile, 4, crests, 0.45), null)
+  apply_height_mask(HmapMask.fromSimplexNoise(w.ridges, w.ridge_tile, 3, crests, 0.45), null)
   add_fast_noise(0, w.detail, null, GT_NONE, 255, 0.55)
 
   // Escarpments: a large noise amount bends each fault line into curves and bays, and a
@@ -173,6 +173,15 @@ function paint_ground()
   local snow_line = range[1] * 0.78
   // A large-scale noise varies the grass and keeps shores and snow lines ragged.
   local patches = HmapMask.fromSimplexNoise(1.0, 8, 3, null, 0.5)
+  // Grass laid over the ground, drier where the patch noise is low, in 17 shades from the
+  // patch value -1 to 1; its alpha lets the ground colour show through.
+  local grass = []
+  for (local i = 0; i <= 16; i++)
+  {
+    local g = lerpcolor(palette.grass_dry, palette.grass_lush, clamp01(0.5 + 0.6 * (i / 8.0 - 1)))
+    g[3] = 0.7
+    grass.append(g)
+  }
 
   repaint_land(function(x, z, colour, top) {
     local h = heights.getraw(x, z)
@@ -186,11 +195,8 @@ function paint_ground()
       return [colour, GT_SOIL, palette.snow, ST_SNOW]
     if (s > 0.86 && h < snow_line * 0.8)
     {
-      // Grass laid over the ground, drier where the patch noise is low; its alpha lets the
-      // ground colour show through.
-      local grass = lerpcolor(palette.grass_dry, palette.grass_lush, clamp01(0.5 + 0.6 * p))
-      grass[3] = 0.7
-      return [colour, GT_SOIL, grass, ST_GRASS]
+      local shade = ((p + 1) * 8 + 0.5).tointeger()
+      return [colour, GT_SOIL, grass[shade < 0 ? 0 : shade > 16 ? 16 : shade], ST_GRASS]
     }
     return [colour, s < 0.8 ? GT_ROCK : GT_SOIL]
   })

@@ -12,7 +12,7 @@ TEST_F(GameWorldTest, GameWorldComesAgainFromItsSeed)
   EXPECT_EQ(make("game", 777), make("game", 777));
   EXPECT_NE(make("game", 20261219), make("game", 777));
   EXPECT_EQ(make("game", 20261219), first);
-  EXPECT_EQ(first, 2129804763694998870ull); // the same world in the native and the Windows tree
+  EXPECT_EQ(first, 9378406407454155659ull); // the same world in the native and the Windows tree
 
   // Playable: relief, some water but mostly land, houses, grass, rock and a low sun.
   WorldFacts f = worldFacts();
@@ -31,7 +31,7 @@ TEST_F(GameWorldTest, MenuWorldIsFixedWithWaterAndReliefEverywhere)
 {
   uint64_t first = make("main_menu", 1);
   EXPECT_EQ(make("main_menu", 2), first);
-  EXPECT_EQ(first, 2413992433897983941ull);
+  EXPECT_EQ(first, 11624489838299318949ull);
 
   // Every 64 by 64 block of the map the camera may fly over holds water and land above it.
   for (int bz = 0; bz < 4; bz++)
