@@ -92,12 +92,22 @@ void free_loaded_sounds()
 
 void clear_failures() { failures.clear(); }
 
-// Binds the events, then raises the failed loads (when the sound layer is up to load at all).
-void bind_and_check()
+// Runs the script's files (run answers whether they ran), binds the events, then raises the
+// failed loads when the sound layer is up to load at all; any error goes to the error bar.
+template <class Run> void run_script(Run run)
 {
-  bind_sound_events();
-  if (!failures.isEmpty() && is_sound_up())
-    throw SquirrelError(failures.data);
+  try
+  {
+    if (!run())
+      throw SquirrelError(sound_vm.vm);
+    bind_sound_events();
+    if (!failures.isEmpty() && is_sound_up())
+      throw SquirrelError(failures.data);
+  }
+  catch (const SquirrelError &e)
+  {
+    show_sound_script_error(e.message);
+  }
 }
 }
 
@@ -139,16 +149,7 @@ void init_sound_script(const char *file)
     fatal("error creating sound script VM");
   bind_script_functions(sound_vm.vm);
   clear_failures();
-  try
-  {
-    if (!sound_vm.runFile(file))
-      throw SquirrelError(sound_vm.vm);
-    bind_and_check();
-  }
-  catch (const SquirrelError &e)
-  {
-    show_sound_script_error(e.message);
-  }
+  run_script([file] { return sound_vm.runFile(file); });
 }
 
 void reload_sound_script()
@@ -158,16 +159,7 @@ void reload_sound_script()
   set_error_message(nullptr);
   free_loaded_sounds();
   clear_failures();
-  try
-  {
-    if (!sound_vm.reload(true))
-      throw SquirrelError(sound_vm.vm);
-    bind_and_check();
-  }
-  catch (const SquirrelError &e)
-  {
-    show_sound_script_error(e.message);
-  }
+  run_script([] { return sound_vm.reload(true); });
 }
 
 void close_sound_script()

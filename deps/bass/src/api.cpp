@@ -29,13 +29,37 @@ BOOL ok()
 
 bool finite(float v) { return v == v && v - v == 0; }
 
-// The channel of handle, or null with BASS_ERROR_HANDLE set.
-Channel *channel(DWORD handle)
+// The channel of handle, or null with BASS_ERROR_HANDLE set; for 3D calls, null with
+// BASS_ERROR_NO3D set for a channel without BASS_SAMPLE_3D.
+Channel *channel(DWORD handle, bool three_d = false)
 {
   Channel *c = g.init ? find_channel(handle) : nullptr;
   if (!c)
     set_error(BASS_ERROR_HANDLE);
+  else if (three_d && !(c->flags & BASS_SAMPLE_3D))
+  {
+    set_error(BASS_ERROR_NO3D);
+    return nullptr;
+  }
   return c;
+}
+
+// Runs f on the channel of handle under the lock (a 3D channel for three_d); a bad handle
+// answers bad, with the error set.
+template <class R, class F> R on_channel(DWORD handle, R bad, F f, bool three_d = false)
+{
+  Call call;
+  Channel *c = channel(handle, three_d);
+  return c ? f(c) : bad;
+}
+
+// The sample of handle, or null with BASS_ERROR_HANDLE set.
+Sample *sample(DWORD handle)
+{
+  Sample *s = g.init ? find_sample(handle) : nullptr;
+  if (!s)
+    set_error(BASS_ERROR_HANDLE);
+  return s;
 }
 
 Channel *new_channel()
@@ -330,9 +354,9 @@ HSAMPLE WINAPI BASS_SampleLoad(BOOL mem, const void *file, QWORD offset, DWORD l
 BOOL WINAPI BASS_SampleFree(HSAMPLE handle)
 {
   Call call;
-  Sample *s = g.init ? find_sample(handle) : nullptr;
+  Sample *s = sample(handle);
   if (!s)
-    return fail(BASS_ERROR_HANDLE);
+    return FALSE;
   free_sample(s);
   return ok();
 }
@@ -340,9 +364,9 @@ BOOL WINAPI BASS_SampleFree(HSAMPLE handle)
 BOOL WINAPI BASS_SampleGetInfo(HSAMPLE handle, BASS_SAMPLE *info)
 {
   Call call;
-  Sample *s = g.init ? find_sample(handle) : nullptr;
+  Sample *s = sample(handle);
   if (!s)
-    return fail(BASS_ERROR_HANDLE);
+    return FALSE;
   if (!info)
     return fail(BASS_ERROR_ILLPARAM);
   *info = s->info;
@@ -352,9 +376,9 @@ BOOL WINAPI BASS_SampleGetInfo(HSAMPLE handle, BASS_SAMPLE *info)
 BOOL WINAPI BASS_SampleSetInfo(HSAMPLE handle, const BASS_SAMPLE *info)
 {
   Call call;
-  Sample *s = g.init ? find_sample(handle) : nullptr;
+  Sample *s = sample(handle);
   if (!s)
-    return fail(BASS_ERROR_HANDLE);
+    return FALSE;
   if (!info || info->freq < 100 || info->freq > 192000 || info->max < 1 || info->max > 65535 ||
       !finite(info->volume) || !finite(info->pan) || !finite(info->mindist) || !finite(info->maxdist))
     return fail(BASS_ERROR_ILLPARAM);
@@ -381,9 +405,9 @@ BOOL WINAPI BASS_SampleSetInfo(HSAMPLE handle, const BASS_SAMPLE *info)
 HCHANNEL WINAPI BASS_SampleGetChannel(HSAMPLE handle, BOOL onlynew)
 {
   Call call;
-  Sample *s = g.init ? find_sample(handle) : nullptr;
+  Sample *s = sample(handle);
   if (!s)
-    return fail<HCHANNEL>(BASS_ERROR_HANDLE, 0);
+    return 0;
   if (s->channels.size() >= s->info.max)
   {
     if (onlynew)
@@ -451,253 +475,215 @@ HCHANNEL WINAPI BASS_SampleGetChannel(HSAMPLE handle, BOOL onlynew)
 
 BOOL WINAPI BASS_ChannelPlay(DWORD handle, BOOL restart)
 {
-  Call call;
-  Channel *c = channel(handle);
-  if (!c)
-    return FALSE;
-  if (restart)
-  {
-    c->pos = 0;
-    c->seeks++;
-    if (c->state == BASS_ACTIVE_PLAYING)
-      c->started = g.clock;
-  }
-  start_playing(c);
-  return ok();
+  return on_channel(handle, BOOL(FALSE), [&](Channel *c) -> BOOL {
+    if (restart)
+    {
+      c->pos = 0;
+      c->seeks++;
+      if (c->state == BASS_ACTIVE_PLAYING)
+        c->started = g.clock;
+    }
+    start_playing(c);
+    return ok();
+  });
 }
 
 BOOL WINAPI BASS_ChannelPause(DWORD handle)
 {
-  Call call;
-  Channel *c = channel(handle);
-  if (!c)
-    return FALSE;
-  if (c->state != BASS_ACTIVE_PLAYING)
-    return fail(c->state == BASS_ACTIVE_PAUSED ? BASS_ERROR_ALREADY : BASS_ERROR_NOPLAY);
-  c->state = BASS_ACTIVE_PAUSED;
-  return ok();
+  return on_channel(handle, BOOL(FALSE), [&](Channel *c) -> BOOL {
+    if (c->state != BASS_ACTIVE_PLAYING)
+      return fail(c->state == BASS_ACTIVE_PAUSED ? BASS_ERROR_ALREADY : BASS_ERROR_NOPLAY);
+    c->state = BASS_ACTIVE_PAUSED;
+    return ok();
+  });
 }
 
 BOOL WINAPI BASS_ChannelStop(DWORD handle)
 {
-  Call call;
-  Channel *c = channel(handle);
-  if (!c)
-    return FALSE;
-  stop_playing(c);
-  return ok();
+  return on_channel(handle, BOOL(FALSE), [&](Channel *c) -> BOOL {
+    stop_playing(c);
+    return ok();
+  });
 }
 
 DWORD WINAPI BASS_ChannelIsActive(DWORD handle)
 {
-  Call call;
-  Channel *c = channel(handle);
-  if (!c)
-    return BASS_ACTIVE_STOPPED;
-  set_error(BASS_OK);
-  return DWORD(c->state);
+  return on_channel(handle, DWORD(BASS_ACTIVE_STOPPED), [&](Channel *c) -> DWORD {
+    set_error(BASS_OK);
+    return DWORD(c->state);
+  });
 }
 
 BOOL WINAPI BASS_ChannelSetAttribute(DWORD handle, DWORD attrib, float value)
 {
-  Call call;
-  Channel *c = channel(handle);
-  if (!c)
-    return FALSE;
-  if (!finite(value))
-    return fail(BASS_ERROR_ILLPARAM);
-  if (attrib == BASS_ATTRIB_VOL)
-  {
-    c->vol = fmaxf(value, 0);
-    c->slide_vol.active = c->slide_vol.stop_at_end = false;
-  }
-  else if (attrib == BASS_ATTRIB_PAN)
-  {
-    c->pan = fminf(fmaxf(value, -1), 1);
-    c->slide_pan.active = false;
-  }
-  else
-    return fail(BASS_ERROR_ILLTYPE);
-  return ok();
+  return on_channel(handle, BOOL(FALSE), [&](Channel *c) -> BOOL {
+    if (!finite(value))
+      return fail(BASS_ERROR_ILLPARAM);
+    if (attrib == BASS_ATTRIB_VOL)
+    {
+      c->vol = fmaxf(value, 0);
+      c->slide_vol.active = c->slide_vol.stop_at_end = false;
+    }
+    else if (attrib == BASS_ATTRIB_PAN)
+    {
+      c->pan = fminf(fmaxf(value, -1), 1);
+      c->slide_pan.active = false;
+    }
+    else
+      return fail(BASS_ERROR_ILLTYPE);
+    return ok();
+  });
 }
 
 BOOL WINAPI BASS_ChannelGetAttribute(DWORD handle, DWORD attrib, float *value)
 {
-  Call call;
-  Channel *c = channel(handle);
-  if (!c)
-    return FALSE;
-  if (attrib != BASS_ATTRIB_VOL && attrib != BASS_ATTRIB_PAN)
-    return fail(BASS_ERROR_ILLTYPE);
-  if (value)
-    *value = attrib == BASS_ATTRIB_VOL ? c->vol : c->pan;
-  return ok();
+  return on_channel(handle, BOOL(FALSE), [&](Channel *c) -> BOOL {
+    if (attrib != BASS_ATTRIB_VOL && attrib != BASS_ATTRIB_PAN)
+      return fail(BASS_ERROR_ILLTYPE);
+    if (value)
+      *value = attrib == BASS_ATTRIB_VOL ? c->vol : c->pan;
+    return ok();
+  });
 }
 
 BOOL WINAPI BASS_ChannelSlideAttribute(DWORD handle, DWORD attrib, float value, DWORD time)
 {
-  Call call;
-  Channel *c = channel(handle);
-  if (!c)
-    return FALSE;
-  if (!finite(value))
-    return fail(BASS_ERROR_ILLPARAM);
-  if (attrib == BASS_ATTRIB_VOL)
-  {
-    bool to_stop = value < 0; // -1: fade out, then stop
-    if (to_stop && time == 0)
+  return on_channel(handle, BOOL(FALSE), [&](Channel *c) -> BOOL {
+    if (!finite(value))
+      return fail(BASS_ERROR_ILLPARAM);
+    if (attrib == BASS_ATTRIB_VOL)
     {
-      c->vol = 0;
-      stop_playing(c);
-      return ok();
+      bool to_stop = value < 0; // -1: fade out, then stop
+      if (to_stop && time == 0)
+      {
+        c->vol = 0;
+        stop_playing(c);
+        return ok();
+      }
+      begin_slide(c->slide_vol, c->vol, to_stop ? 0 : value, time);
+      c->slide_vol.stop_at_end = to_stop;
     }
-    begin_slide(c->slide_vol, c->vol, to_stop ? 0 : value, time);
-    c->slide_vol.stop_at_end = to_stop;
-  }
-  else if (attrib == BASS_ATTRIB_PAN)
-    begin_slide(c->slide_pan, c->pan, fminf(fmaxf(value, -1), 1), time);
-  else
-    return fail(BASS_ERROR_ILLTYPE);
-  return ok();
+    else if (attrib == BASS_ATTRIB_PAN)
+      begin_slide(c->slide_pan, c->pan, fminf(fmaxf(value, -1), 1), time);
+    else
+      return fail(BASS_ERROR_ILLTYPE);
+    return ok();
+  });
 }
 
 BOOL WINAPI BASS_ChannelSet3DAttributes(DWORD handle, int mode, float min, float max, int iangle, int oangle,
                                         float outvol)
 {
-  Call call;
-  Channel *c = channel(handle);
-  if (!c)
-    return FALSE;
-  if (!(c->flags & BASS_SAMPLE_3D))
-    return fail(BASS_ERROR_NO3D);
-  if (mode > BASS_3DMODE_OFF || iangle > 360 || oangle > 360)
-    return fail(BASS_ERROR_ILLPARAM);
-  // -1 (any negative) leaves a value as it is; so does a distance of 0.
-  if (mode >= 0)
-    c->mode3d = mode;
-  if (min > 0)
-    c->mindist = min;
-  if (max > 0)
-    c->maxdist = max;
-  if (iangle >= 0)
-    c->iangle = iangle;
-  if (oangle >= 0)
-    c->oangle = oangle;
-  if (outvol >= 0)
-    c->outvol = fminf(outvol, 1);
-  if (c->state != BASS_ACTIVE_PLAYING)
-    apply_3d(c); // nothing is heard yet: no need to wait for BASS_Apply3D
-  return ok();
+  return on_channel(handle, BOOL(FALSE), [&](Channel *c) -> BOOL {
+    if (mode > BASS_3DMODE_OFF || iangle > 360 || oangle > 360)
+      return fail(BASS_ERROR_ILLPARAM);
+    // -1 (any negative) leaves a value as it is; so does a distance of 0.
+    if (mode >= 0)
+      c->mode3d = mode;
+    if (min > 0)
+      c->mindist = min;
+    if (max > 0)
+      c->maxdist = max;
+    if (iangle >= 0)
+      c->iangle = iangle;
+    if (oangle >= 0)
+      c->oangle = oangle;
+    if (outvol >= 0)
+      c->outvol = fminf(outvol, 1);
+    if (c->state != BASS_ACTIVE_PLAYING)
+      apply_3d(c); // nothing is heard yet: no need to wait for BASS_Apply3D
+    return ok();
+  }, true);
 }
 
 BOOL WINAPI BASS_ChannelSet3DPosition(DWORD handle, const BASS_3DVECTOR *pos, const BASS_3DVECTOR *orient,
                                       const BASS_3DVECTOR *vel)
 {
-  Call call;
-  Channel *c = channel(handle);
-  if (!c)
-    return FALSE;
-  if (!(c->flags & BASS_SAMPLE_3D))
-    return fail(BASS_ERROR_NO3D);
-  set_vec(&c->pos3d, pos);
-  set_vec(&c->orient3d, orient);
-  set_vec(&c->vel3d, vel);
-  if (c->state != BASS_ACTIVE_PLAYING)
-    apply_3d(c);
-  return ok();
+  return on_channel(handle, BOOL(FALSE), [&](Channel *c) -> BOOL {
+    set_vec(&c->pos3d, pos);
+    set_vec(&c->orient3d, orient);
+    set_vec(&c->vel3d, vel);
+    if (c->state != BASS_ACTIVE_PLAYING)
+      apply_3d(c);
+    return ok();
+  }, true);
 }
 
 BOOL WINAPI BASS_ChannelGet3DPosition(DWORD handle, BASS_3DVECTOR *pos, BASS_3DVECTOR *orient, BASS_3DVECTOR *vel)
 {
-  Call call;
-  Channel *c = channel(handle);
-  if (!c)
-    return FALSE;
-  if (!(c->flags & BASS_SAMPLE_3D))
-    return fail(BASS_ERROR_NO3D);
-  get_vec(pos, c->pos3d);
-  get_vec(orient, c->orient3d);
-  get_vec(vel, c->vel3d);
-  return ok();
+  return on_channel(handle, BOOL(FALSE), [&](Channel *c) -> BOOL {
+    get_vec(pos, c->pos3d);
+    get_vec(orient, c->orient3d);
+    get_vec(vel, c->vel3d);
+    return ok();
+  }, true);
 }
 
 QWORD WINAPI BASS_ChannelGetLength(DWORD handle, DWORD mode)
 {
-  Call call;
-  Channel *c = channel(handle);
-  if (!c)
-    return QWORD(-1);
-  if (mode != BASS_POS_BYTE)
-    return fail<QWORD>(BASS_ERROR_NOTAVAIL, QWORD(-1));
-  set_error(BASS_OK);
-  return c->frames * frame_bytes(c);
+  return on_channel(handle, QWORD(-1), [&](Channel *c) -> QWORD {
+    if (mode != BASS_POS_BYTE)
+      return fail<QWORD>(BASS_ERROR_NOTAVAIL, QWORD(-1));
+    set_error(BASS_OK);
+    return c->frames * frame_bytes(c);
+  });
 }
 
 QWORD WINAPI BASS_ChannelGetPosition(DWORD handle, DWORD mode)
 {
-  Call call;
-  Channel *c = channel(handle);
-  if (!c)
-    return QWORD(-1);
-  if (mode != BASS_POS_BYTE)
-    return fail<QWORD>(BASS_ERROR_NOTAVAIL, QWORD(-1));
-  set_error(BASS_OK);
-  return (c->pos >> 32) * frame_bytes(c);
+  return on_channel(handle, QWORD(-1), [&](Channel *c) -> QWORD {
+    if (mode != BASS_POS_BYTE)
+      return fail<QWORD>(BASS_ERROR_NOTAVAIL, QWORD(-1));
+    set_error(BASS_OK);
+    return (c->pos >> 32) * frame_bytes(c);
+  });
 }
 
 BOOL WINAPI BASS_ChannelSetPosition(DWORD handle, QWORD pos, DWORD mode)
 {
-  Call call;
-  Channel *c = channel(handle);
-  if (!c)
-    return FALSE;
-  if (mode != BASS_POS_BYTE)
-    return fail(BASS_ERROR_NOTAVAIL);
-  QWORD frame = pos / frame_bytes(c);
-  if (frame >= c->frames)
-    return fail(BASS_ERROR_POSITION);
-  c->pos = frame << 32;
-  c->seeks++;
-  return ok();
+  return on_channel(handle, BOOL(FALSE), [&](Channel *c) -> BOOL {
+    if (mode != BASS_POS_BYTE)
+      return fail(BASS_ERROR_NOTAVAIL);
+    QWORD frame = pos / frame_bytes(c);
+    if (frame >= c->frames)
+      return fail(BASS_ERROR_POSITION);
+    c->pos = frame << 32;
+    c->seeks++;
+    return ok();
+  });
 }
 
 QWORD WINAPI BASS_ChannelSeconds2Bytes(DWORD handle, double pos)
 {
-  Call call;
-  Channel *c = channel(handle);
-  if (!c)
-    return QWORD(-1);
-  if (!(pos >= 0) || pos > 1e9)
-    return fail<QWORD>(BASS_ERROR_ILLPARAM, QWORD(-1));
-  set_error(BASS_OK);
-  return QWORD(floor(pos * double(c->freq))) * frame_bytes(c); // down to a whole frame
+  return on_channel(handle, QWORD(-1), [&](Channel *c) -> QWORD {
+    if (!(pos >= 0) || pos > 1e9)
+      return fail<QWORD>(BASS_ERROR_ILLPARAM, QWORD(-1));
+    set_error(BASS_OK);
+    return QWORD(floor(pos * double(c->freq))) * frame_bytes(c); // down to a whole frame
+  });
 }
 
 double WINAPI BASS_ChannelBytes2Seconds(DWORD handle, QWORD pos)
 {
-  Call call;
-  Channel *c = channel(handle);
-  if (!c)
-    return -1;
-  set_error(BASS_OK);
-  return double(pos / frame_bytes(c)) / double(c->freq);
+  return on_channel(handle, -1.0, [&](Channel *c) -> double {
+    set_error(BASS_OK);
+    return double(pos / frame_bytes(c)) / double(c->freq);
+  });
 }
 
 HSYNC WINAPI BASS_ChannelSetSync(DWORD handle, DWORD type, QWORD, SYNCPROC *proc, void *user)
 {
-  Call call;
-  Channel *c = channel(handle);
-  if (!c)
-    return 0;
-  DWORD kind = type & ~(BASS_SYNC_MIXTIME | BASS_SYNC_ONETIME);
-  // End syncs run in the mix, so they must be asked for at mix time; free syncs run where freed.
-  if (!(kind == BASS_SYNC_FREE || (kind == BASS_SYNC_END && (type & BASS_SYNC_MIXTIME))))
-    return fail<HSYNC>(BASS_ERROR_ILLTYPE, 0);
-  if (!proc)
-    return fail<HSYNC>(BASS_ERROR_ILLPARAM, 0);
-  HSYNC id = c->next_sync++;
-  c->syncs.push_back({id, kind | (type & BASS_SYNC_ONETIME), proc, user});
-  set_error(BASS_OK);
-  return id;
+  return on_channel(handle, HSYNC(0), [&](Channel *c) -> HSYNC {
+    DWORD kind = type & ~(BASS_SYNC_MIXTIME | BASS_SYNC_ONETIME);
+    // End syncs run in the mix, so they must be asked for at mix time; free syncs run where freed.
+    if (!(kind == BASS_SYNC_FREE || (kind == BASS_SYNC_END && (type & BASS_SYNC_MIXTIME))))
+      return fail<HSYNC>(BASS_ERROR_ILLTYPE, 0);
+    if (!proc)
+      return fail<HSYNC>(BASS_ERROR_ILLPARAM, 0);
+    HSYNC id = c->next_sync++;
+    c->syncs.push_back({id, kind | (type & BASS_SYNC_ONETIME), proc, user});
+    set_error(BASS_OK);
+    return id;
+  });
 }
 }
