@@ -214,6 +214,7 @@ bool resize_d3d(int width, int height, bool fullscreen, bool force)
   }
   set_default_samplers();
   reset_incomplete = false;
+  d3d_reset_count++;
   debug("resized d3d to %dx%d %s", d3d_wd, d3d_ht, mode);
   render_hooks.app_after_resize();
   return true;

@@ -1,0 +1,20 @@
+// sceneView.h -- the view of the frame: camera matrices, projection, tint, and the sizes of the
+// quarter-resolution targets. Pure, so both trees test it.
+#pragma once
+#include "libs/inc/misc/math3d.h"
+
+// Written by render_scene, read by every world pass and by the game-logic library.
+extern Matrix44 cur_view_itm; // camera to world: rows right, up, forward, position
+extern Matrix44 cur_view_tm;  // its inverse
+extern Matrix44 cur_glob_tm;  // cur_view_tm * projection
+extern vec4f cur_glob_rk;     // per component, |row 0| + |row 1| + |row 2| of cur_glob_tm
+extern vec4f frame_color;     // the frame's tint
+
+static const float SCENE_NEAR = 0.1f, SCENE_FAR = 512.0f;
+
+// 74 degrees of vertical field of view over the zoom, near 0.1, far 512; the aspect ratio in float.
+Matrix44 scene_projection(float zoom, int width, int height);
+// Sets the camera matrices and cur_glob_tm, cur_glob_rk from the camera and the projection.
+void set_scene_view(const Matrix44 &camera_tm, const Matrix44 &projection);
+// A quarter of a back-buffer side, at least 1.
+inline int quarter_size(int side) { return side / 4 > 0 ? side / 4 : 1; }

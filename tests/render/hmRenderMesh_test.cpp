@@ -1,0 +1,218 @@
+// hmRenderMesh_test.cpp -- the land and water meshes of a frame on small worlds: the near
+// window, the far radius rule, building cells, the water surface and the dry-cell rule, the
+// world map's wet quads.
+#include "render/hmMapRender.h"
+#include "render/hmRenderMesh.h"
+#include <gtest/gtest.h>
+#include <string.h>
+#include <vector>
+
+using namespace HeightmapData;
+
+namespace
+{
+std::vector<std::pair<int, int>> buildings;
+void record_building(const Surface &, int x, int z) { buildings.push_back({x, z}); }
+
+class LandMeshTest : public ::testing::Test
+{
+protected:
+  std::vector<float> heights = std::vector<float>(HMAP_CELLS, 1.0f);
+  std::vector<float> curw = std::vector<float>(HMAP_CELLS, 0.0f);
+  std::vector<LandPatchInstance> patches = std::vector<LandPatchInstance>(LAND_NEAR_PATCHES);
+  std::vector<uint16_t> indices = std::vector<uint16_t>(LAND_GRID_QUADS * 6);
+
+  void SetUp() override
+  {
+    for (Surface &s : surface)
+      s.set(0xFF808080, 0, GT_ROCK, ST_OPEN);
+    memset(water, 0, sizeof water);
+    memset(tmpw, 0, sizeof tmpw);
+    buildings.clear();
+  }
+  // Whether the quad list holds the quad whose first vertex is grid (col, row).
+  bool has_quad(int count, int col, int row) const
+  {
+    for (int q = 0; q < count; q++)
+      if (indices[size_t(q) * 6] == row * LAND_GRID + col)
+        return true;
+    return false;
+  }
+  void wet(int x, int z, float depth) { waterAt(x, z).depth = depth; }
+};
+} // namespace
+
+TEST(CameraCell, RoundsHalfUp)
+{
+  const struct
+  {
+    float p;
+    int cell;
+  } cases[] = {{10.5f, 11}, {10.49f, 10}, {0, 0}, {-0.5f, 0}, {-0.51f, -1}, {255.7f, 256}};
+  for (auto c : cases)
+    EXPECT_EQ(camera_cell(c.p), c.cell) << c.p;
+}
+
+TEST(LandPatch, FiveByFiveVerticesInClockwiseSquares)
+{
+  LandPatchVertex v[LAND_PATCH_VERTS];
+  uint16_t i[LAND_PATCH_TRIS * 3];
+  build_land_patch(v, i);
+  EXPECT_EQ(v[7].u, 0.5f);
+  EXPECT_EQ(v[7].v, 0.25f);
+  const uint16_t last_square[6] = {18, 23, 19, 19, 23, 24};
+  EXPECT_EQ(memcmp(i + 90, last_square, sizeof last_square), 0);
+}
+
+TEST_F(LandMeshTest, FlatDryWorldWithoutBuildings)
+{
+  EXPECT_EQ(build_near_patches(128, 128, heights.data(), patches.data(), record_building), LAND_NEAR_PATCHES);
+  EXPECT_EQ(build_far_land_indices(128, 128, indices.data(), record_building), 48652);
+  EXPECT_EQ(build_water_indices(128, 128, WATER_THRESHOLD_LOW, indices.data()), 0);
+  EXPECT_TRUE(buildings.empty());
+}
+
+TEST_F(LandMeshTest, NearPatchesCarryTheirCornerHeights)
+{
+  // The camera at cell (3, 250): the window runs from -30 to 33 and from 217 to 280, wrapping.
+  heights[cellIndex(-30, 217)] = 5;
+  heights[cellIndex(-29, 218)] = 7;
+  build_near_patches(3, 250, heights.data(), patches.data(), record_building);
+  const LandPatchInstance &first = patches[0];
+  EXPECT_EQ(first.x, -30);
+  EXPECT_EQ(first.z, 217);
+  EXPECT_EQ(first.h00, 5);
+  EXPECT_EQ(first.h11, 7);
+  EXPECT_EQ(patches[LAND_NEAR_PATCHES - 1].x, 33);
+  EXPECT_EQ(patches[LAND_NEAR_PATCHES - 1].z, 280);
+}
+
+TEST_F(LandMeshTest, FarRadiusRuleAndNearHole)
+{
+  int n = build_far_land_indices(128, 128, indices.data(), record_building);
+  EXPECT_TRUE(has_quad(n, 0, 127));   // (2*127-255)^2 + 255^2 = 65026
+  EXPECT_FALSE(has_quad(n, 0, 100));  // 45^2... + 255^2 = 68050
+  EXPECT_FALSE(has_quad(n, 95, 95));  // the near window's corners
+  EXPECT_FALSE(has_quad(n, 158, 158));
+  EXPECT_TRUE(has_quad(n, 94, 95));
+  EXPECT_TRUE(has_quad(n, 159, 158));
+  const uint16_t first[6] = {indices[0], indices[1], indices[2], indices[3], indices[4], indices[5]};
+  int v = first[0];
+  const uint16_t expect[6] = {uint16_t(v), uint16_t(v + 256), uint16_t(v + 1), uint16_t(v + 1), uint16_t(v + 256),
+                              uint16_t(v + 257)};
+  EXPECT_EQ(memcmp(first, expect, sizeof expect), 0);
+}
+
+TEST_F(LandMeshTest, FarVerticesAreUnwrappedAroundTheCamera)
+{
+  std::vector<LandVertex> v(LAND_GRID * LAND_GRID);
+  heights[cellIndex(250, 3)] = 9;
+  build_far_land_vertices(0, 0, heights.data(), v.data());
+  // Grid (col, row) = (122, 131) is cell (-6, 3), stored at (250, 3).
+  const LandVertex &p = v[131 * LAND_GRID + 122];
+  EXPECT_EQ(p.x, -6);
+  EXPECT_EQ(p.z, 3);
+  EXPECT_EQ(p.h, 9);
+}
+
+TEST_F(LandMeshTest, BuildingCellsGoToTheLibraryInsteadOfTheLand)
+{
+  surfaceAt(128, 128).setGroundType(GT_HOUSE); // near window, centre
+  surfaceAt(10, 128).setGroundType(GT_HOUSE);  // far grid column 10, inside the radius
+  surfaceAt(0, 0).setGroundType(GT_HOUSE);     // grid corner: outside the radius
+  EXPECT_EQ(build_near_patches(128, 128, heights.data(), patches.data(), record_building), LAND_NEAR_PATCHES - 1);
+  EXPECT_EQ(build_far_land_indices(128, 128, indices.data(), record_building), 48652 - 1);
+  ASSERT_EQ(buildings.size(), 2u);
+  EXPECT_EQ(buildings[0], std::make_pair(128, 128));
+  EXPECT_EQ(buildings[1], std::make_pair(10, 128));
+}
+
+TEST_F(LandMeshTest, NearWindowFullOfBuildingsHasNoPatches)
+{
+  for (Surface &s : surface)
+    s.setGroundType(GT_HOUSE);
+  EXPECT_EQ(build_near_patches(128, 128, heights.data(), patches.data(), record_building), 0);
+  EXPECT_EQ(buildings.size(), size_t(LAND_NEAR_PATCHES));
+}
+
+TEST_F(LandMeshTest, WaterSurfaceMeetsTheShoreAndIsLowered)
+{
+  // A pond of one cell at (128, 128), depth 2 on ground 1; a dry cell beside it on ground 5,
+  // one on ground 0.5 (lower than the water), and a dry cell far from any water.
+  curw[cellIndex(128, 128)] = 2;
+  heights[cellIndex(129, 128)] = 5;
+  heights[cellIndex(127, 127)] = 0.5f;
+  std::vector<WaterVertexLow> v(LAND_GRID * LAND_GRID);
+  build_water_vertices_low(128, 128, 0, heights.data(), curw.data(), v.data());
+  auto at = [&](int x, int z) { return v[(z - 128 + 128) * LAND_GRID + (x - 128 + 128)].surface; };
+  const struct
+  {
+    int x, z;
+    float surface;
+  } cases[] = {
+      {128, 128, 1 + 2 - 0.1f}, // wet: ground + water
+      {129, 128, 3 - 0.1f},     // dry beside wet: the wet neighbour's surface, below its own ground
+      {127, 127, 0.5f - 0.1f},  // dry and lower than the water beside it: its own ground
+      {140, 140, 1 - 0.1f},     // dry, no wet neighbour
+  };
+  for (auto c : cases)
+    EXPECT_FLOAT_EQ(at(c.x, c.z), c.surface) << c.x << "," << c.z;
+}
+
+TEST_F(LandMeshTest, WaterBelowTheThresholdCountsAsDry)
+{
+  curw[cellIndex(128, 128)] = 0.1f;
+  std::vector<WaterVertexLow> v(LAND_GRID * LAND_GRID);
+  build_water_vertices_low(128, 128, 0, heights.data(), curw.data(), v.data());
+  EXPECT_FLOAT_EQ(v[128 * LAND_GRID + 128].surface, 0.9f);
+}
+
+TEST_F(LandMeshTest, WaterQuadsOfEitherStoredState)
+{
+  wet(128, 128, 1); // now wet: the four quads around the cell
+  tmpw[140][140].depth = 1; // wet only at the update before: still drawn
+  int n = build_water_indices(128, 128, WATER_THRESHOLD_LOW, indices.data());
+  EXPECT_EQ(n, 8);
+  EXPECT_TRUE(has_quad(n, 127, 127));
+  EXPECT_TRUE(has_quad(n, 128, 128));
+  EXPECT_TRUE(has_quad(n, 139, 139));
+  wet(128, 128, 0.1f); // not above the threshold
+  tmpw[140][140].depth = 0;
+  EXPECT_EQ(build_water_indices(128, 128, WATER_THRESHOLD_LOW, indices.data()), 0);
+}
+
+TEST_F(LandMeshTest, WaterDepthAndFoamBlendByTheUpdateFraction)
+{
+  wet(5, 6, 3);
+  tmpw[6][5].depth = 1;
+  water[6][5].foam = 1;
+  blend_water_depth(0.25f, curw.data());
+  EXPECT_FLOAT_EQ(curw[cellIndex(5, 6)], 1.5f);
+  std::vector<WaterVertexLow> v(LAND_GRID * LAND_GRID);
+  build_water_vertices_low(5, 6, 0.25f, heights.data(), curw.data(), v.data());
+  EXPECT_FLOAT_EQ(v[128 * LAND_GRID + 128].foam, 0.25f);
+}
+
+TEST_F(LandMeshTest, MapWaterOfOneCellAtTheCorner)
+{
+  std::vector<uint16_t> ib(393216);
+  int main_quads, last_quads;
+  build_map_water_indices(ib.data(), main_quads, last_quads);
+  EXPECT_EQ(main_quads + last_quads, 0);
+
+  wet(0, 0, 1);
+  build_map_water_indices(ib.data(), main_quads, last_quads);
+  EXPECT_EQ(main_quads, 2); // row 0: quads (0, 0) and (255, 0)
+  EXPECT_EQ(last_quads, 2); // row 255: through vertex row 256, which repeats row 0
+  const uint16_t first[6] = {0, 1, 257, 1, 258, 257};
+  EXPECT_EQ(memcmp(ib.data(), first, sizeof first), 0);
+  // Quad (0, 255) relative to row 254: v = 257.
+  const uint16_t last[6] = {257, 258, 514, 258, 515, 514};
+  EXPECT_EQ(memcmp(ib.data() + 12, last, sizeof last), 0);
+
+  std::vector<MapWaterVertex> v(MAP_WATER_VERTS);
+  build_map_water_vertices(v.data());
+  EXPECT_EQ(v[256 * MAP_WATER_SIDE + 256].depth, 1);
+  EXPECT_EQ(v[256 * MAP_WATER_SIDE + 256].x, 256);
+  EXPECT_EQ(v[1].depth, 0);
+}

@@ -1,0 +1,114 @@
+// landtex.cpp -- draws the land's two tiling textures: "detail.dds" (red and green: ripple
+// slopes for the water, blue: grain for the land, around one half) and "foam.dds" (white
+// bubbles of foam, in all four channels). Both 256 by 256 A8R8G8B8 with mips, tiling seamlessly.
+// Usage: landtex OUT_DIR
+#include "render/ddsFormat.h"
+#include "tools/ddswriter/ddsWrite.h"
+#include <math.h>
+#include <stdio.h>
+#include <string>
+#include <vector>
+
+static const int SIZE = 256;
+
+static uint32_t hash(uint32_t x, uint32_t y, uint32_t seed)
+{
+  uint32_t h = x * 0x8DA6B343u ^ y * 0xD8163841u ^ seed * 0xCB1AB31Fu;
+  h ^= h >> 13;
+  h *= 0x5BD1E995u;
+  return h ^ (h >> 15);
+}
+
+// Value noise on a lattice of period cells across the texture, so it wraps at the edges; 0..1.
+static float lattice_noise(float x, float y, int period, uint32_t seed)
+{
+  float cell = float(SIZE) / float(period);
+  float fx = x / cell, fy = y / cell;
+  int ix = int(floorf(fx)), iy = int(floorf(fy));
+  float tx = fx - float(ix), ty = fy - float(iy);
+  tx = tx * tx * (3 - 2 * tx);
+  ty = ty * ty * (3 - 2 * ty);
+  auto v = [&](int a, int b) {
+    return float(hash(uint32_t((a % period + period) % period), uint32_t((b % period + period) % period), seed) & 0xFFFF) / 65535.0f;
+  };
+  float top = v(ix, iy) + (v(ix + 1, iy) - v(ix, iy)) * tx;
+  float bottom = v(ix, iy + 1) + (v(ix + 1, iy + 1) - v(ix, iy + 1)) * tx;
+  return top + (bottom - top) * ty;
+}
+
+// Octaves from period `first` upward, each twice as fine and `gain` as strong; 0..1.
+static float fractal(float x, float y, int first, int octaves, float gain, uint32_t seed)
+{
+  float sum = 0, weight = 1, total = 0;
+  for (int o = 0, period = first; o < octaves; o++, period *= 2)
+  {
+    sum += lattice_noise(x, y, period, seed + uint32_t(o)) * weight;
+    total += weight;
+    weight *= gain;
+  }
+  return sum / total;
+}
+
+static uint32_t byte_of(float v)
+{
+  v = v < 0 ? 0 : v > 1 ? 1 : v;
+  return uint32_t(lroundf(v * 255));
+}
+
+static std::vector<uint32_t> detail_pixels()
+{
+  std::vector<uint32_t> px(SIZE * SIZE);
+  for (int y = 0; y < SIZE; y++)
+    for (int x = 0; x < SIZE; x++)
+    {
+      float fx = float(x), fy = float(y);
+      // Slopes of a rippled height: differences of one noise across a texel, widened to 0..1.
+      float h = fractal(fx, fy, 16, 3, 0.5f, 11);
+      float r = 0.5f + (fractal(fx + 1, fy, 16, 3, 0.5f, 11) - h) * 24;
+      float g = 0.5f + (fractal(fx, fy + 1, 16, 3, 0.5f, 11) - h) * 24;
+      float grain = fractal(fx, fy, 8, 5, 0.6f, 29);
+      float b = 0.5f + (grain - 0.5f) * 1.6f;
+      px[size_t(y) * SIZE + x] = 0xFF000000u | byte_of(r) << 16 | byte_of(g) << 8 | byte_of(b);
+    }
+  return px;
+}
+
+static std::vector<uint32_t> foam_pixels()
+{
+  std::vector<uint32_t> px(SIZE * SIZE);
+  for (int y = 0; y < SIZE; y++)
+    for (int x = 0; x < SIZE; x++)
+    {
+      float n = fractal(float(x), float(y), 32, 3, 0.45f, 47);
+      float t = (n - 0.52f) / 0.14f;
+      t = t < 0 ? 0 : t > 1 ? 1 : t;
+      uint32_t v = byte_of(t * t * (3 - 2 * t));
+      px[size_t(y) * SIZE + x] = v << 24 | v << 16 | v << 8 | v;
+    }
+  return px;
+}
+
+static bool write_file(const std::string &path, const std::vector<uint8_t> &bytes)
+{
+  FILE *f = fopen(path.c_str(), "wb");
+  bool ok = f && fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  if (f && fclose(f) != 0)
+    ok = false;
+  if (!ok)
+    fprintf(stderr, "landtex: can't write %s\n", path.c_str());
+  return ok;
+}
+
+int main(int argc, char **argv)
+{
+  if (argc != 2)
+  {
+    fprintf(stderr, "usage: landtex OUT_DIR\n");
+    return 2;
+  }
+  std::string dir = std::string(argv[1]) + "/";
+  std::vector<uint32_t> detail = detail_pixels(), foam = foam_pixels();
+  bool ok = write_file(dir + "detail.dds", build_dds(DDS_FMT_A8R8G8B8, SIZE, SIZE, detail.data(), true));
+  ok = write_file(dir + "foam.dds", build_dds(DDS_FMT_A8R8G8B8, SIZE, SIZE, foam.data(), true)) && ok;
+  return ok ? 0 : 1;
+}
