@@ -6,6 +6,7 @@
 #include "render/d3d_shaders.h"
 #include "render/d3d_vbuf.h"
 #include "libs/inc/misc/debug.h"
+#include <initializer_list>
 
 namespace HeightmapRenderer
 {

@@ -15,6 +15,7 @@
 #include "render/sceneView.h"
 #include "render/sky.h"
 #include "libs/inc/misc/debug.h"
+#include <initializer_list>
 
 using namespace HeightmapData;
 

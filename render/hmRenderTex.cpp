@@ -10,6 +10,7 @@
 #include "render/d3d_shaders.h"
 #include "render/d3d_vbuf.h"
 #include "libs/inc/misc/debug.h"
+#include <initializer_list>
 #include "libs/inc/misc/paths.h"
 #include <string.h>
 

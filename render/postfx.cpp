@@ -7,6 +7,7 @@
 #include "render/d3d_shaders.h"
 #include "render/rendererStubs.h"
 #include "libs/inc/misc/debug.h"
+#include <initializer_list>
 
 Texture *screen_rt_a, *screen_rt_b, *screen_rt_c, *screen_rt_d;
 Texture *postfx_fp16_rt;
