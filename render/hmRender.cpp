@@ -127,7 +127,6 @@ static void building_cell(const Surface &cell, int x, int z) { render_hooks.rend
 
 void update_land_render(float t)
 {
-  float k = 20 * t;
   int cx = camera_cell(getX(cur_view_itm.row[3])), cz = camera_cell(getZ(cur_view_itm.row[3]));
   if (land_dirty)
   {
@@ -135,25 +134,23 @@ void update_land_render(float t)
     render_world_map();
     land_dirty = false;
   }
-  blend_land_textures(k);
-  morphHmap(t, curh);
-
-  land_inst_count = build_near_patches(cx, cz, curh, lock_all<LandPatchInstance>(land_inst_vb, LAND_NEAR_PATCHES * 20),
-                                       building_cell);
-  unlock_vb(land_inst_vb);
-  LandVertex *v = lock_all<LandVertex>(land_vb, LAND_GRID * LAND_GRID * 8);
-  build_far_land_vertices(cx, cz, curh, v);
-  unlock_vb(land_vb);
-  land_quad_count = build_far_land_indices(cx, cz, lock_indices(land_ib, LAND_IB_INDICES), building_cell);
-  unlock_ib(land_ib);
-
-  blend_water_depth(k, curw);
+  blend_land_textures(20 * t);
+  LandFrame frame;
+  frame.patches = lock_all<LandPatchInstance>(land_inst_vb, LAND_NEAR_PATCHES * int(sizeof(LandPatchInstance)));
+  frame.land = lock_all<LandVertex>(land_vb, LAND_GRID * LAND_GRID * int(sizeof(LandVertex)));
+  frame.land_indices = lock_indices(land_ib, LAND_IB_INDICES);
+  frame.water = lock_all<WaterVertexLow>(water_vb, LAND_GRID * LAND_GRID * int(sizeof(WaterVertexLow)));
+  frame.water_indices = lock_indices(water_ib, WATER_IB_INDICES);
   // High quality builds the horizon and the flowing water here.
-  WaterVertexLow *w = lock_all<WaterVertexLow>(water_vb, LAND_GRID * LAND_GRID * int(sizeof(WaterVertexLow)));
-  build_water_vertices_low(cx, cz, k, curh, curw, w);
+  build_land_frame(t, cx, cz, &cur_glob_tm, curh, curw, frame, building_cell);
+  unlock_vb(land_inst_vb);
+  unlock_vb(land_vb);
+  unlock_ib(land_ib);
   unlock_vb(water_vb);
-  water_quad_count = build_water_indices(cx, cz, WATER_THRESHOLD_LOW, lock_indices(water_ib, WATER_IB_INDICES));
   unlock_ib(water_ib);
+  land_inst_count = frame.patch_count;
+  land_quad_count = frame.land_quads;
+  water_quad_count = frame.water_quads;
 }
 
 void render_land()

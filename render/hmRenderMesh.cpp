@@ -1,13 +1,45 @@
 // hmRenderMesh.cpp -- land patches, far land, water depth and water grid of a frame.
 //
 // The radius rule keeps quad (col, row) when (2row-255)^2 + (2col-255)^2 <= 67600; per row that
-// is one run of columns, found once per row instead of tested per quad.
+// is one run of columns, found once per row instead of tested per quad. Quads and patches out of
+// view are left out (their corners bound them), so the device shades only what can be seen;
+// building cells go to the library whether in view or not.
 #include "render/hmRenderMesh.h"
 
 using namespace HeightmapData;
 
 static const Water *water_cells() { return &water[0][0]; }
 static const Water *old_water_cells() { return &tmpw[0][0]; }
+
+void view_outcodes(int cx, int cz, const float *cell_heights, const Matrix44 &glob, uint8_t *codes)
+{
+  for (int row = 0; row < LAND_GRID; row++)
+  {
+    int z = cz - 128 + row;
+    const float *line = cell_heights + cellIndex(0, z);
+    vec4f base = float(z) * glob.row[2] + glob.row[3];
+    for (int col = 0; col < LAND_GRID; col++)
+    {
+      int x = cx - 128 + col;
+      vec4f c = float(x) * glob.row[0] + line[x & (HMAP_SIZE - 1)] * glob.row[1] + base;
+      vec4f w = splatW(c);
+      // x < -w, y < -w: bits 0 and 2; x > w, y > w: bits 1 and 3. Behind the near plane the side
+      // tests mean nothing: bit 4 alone, so a quad reaching in front of the camera stays.
+      int below = signMask(c + w) & 3, above = signMask(w - c) & 3;
+      int code = (below & 1) | (above & 1) << 1 | (below & 2) << 1 | (above & 2) << 2;
+      *codes++ = uint8_t(getW(c) < 0.1f ? 16 : code);
+    }
+  }
+}
+
+// Whether the quad with grid corner (col, row) is out of view.
+static bool outside(const uint8_t *codes, int col, int row)
+{
+  if (!codes)
+    return false;
+  const uint8_t *c = codes + row * LAND_GRID + col;
+  return (c[0] & c[1] & c[LAND_GRID] & c[LAND_GRID + 1]) != 0;
+}
 
 void build_land_patch(LandPatchVertex verts[LAND_PATCH_VERTS], uint16_t indices[LAND_PATCH_TRIS * 3])
 {
@@ -24,7 +56,16 @@ void build_land_patch(LandPatchVertex verts[LAND_PATCH_VERTS], uint16_t indices[
     }
 }
 
-int build_near_patches(int cx, int cz, const float *heights, LandPatchInstance *out, BuildingCallback building)
+// The least water over the four corners of cell (x, z) above the threshold; <= 0 when one is dry.
+static float sunken_margin(const SunkenLand *sunken, int x, int z)
+{
+  const float *w = sunken->curw;
+  float m = minf(minf(w[cellIndex(x, z)], w[cellIndex(x + 1, z)]), minf(w[cellIndex(x, z + 1)], w[cellIndex(x + 1, z + 1)]));
+  return m - sunken->threshold;
+}
+
+int build_near_patches(int cx, int cz, const float *heights, const uint8_t *codes, const SunkenLand *sunken,
+                       LandPatchInstance *out, BuildingCallback building)
 {
   int n = 0;
   for (int row = LAND_NEAR_FIRST; row <= LAND_NEAR_LAST; row++)
@@ -39,8 +80,15 @@ int build_near_patches(int cx, int cz, const float *heights, LandPatchInstance *
         building(s, x, z);
         continue;
       }
-      out[n++] = LandPatchInstance{int16_t(x), int16_t(z), heights[cellIndex(x, z)], heights[cellIndex(x + 1, z)],
-                                   heights[cellIndex(x, z + 1)], heights[cellIndex(x + 1, z + 1)]};
+      if (outside(codes, col, row))
+        continue;
+      LandPatchInstance p{int16_t(x), int16_t(z), heights[cellIndex(x, z)], heights[cellIndex(x + 1, z)],
+                          heights[cellIndex(x, z + 1)], heights[cellIndex(x + 1, z + 1)]};
+      // The bilinear patch strays from the water's two flat triangles by at most a quarter of
+      // its twist; deeper water than that hides it.
+      if (sunken && sunken_margin(sunken, x, z) > 0.25f * fabsf(p.h00 + p.h11 - p.h10 - p.h01))
+        continue;
+      out[n++] = p;
     }
   }
   return n;
@@ -96,7 +144,8 @@ static uint16_t *put_quad(uint16_t *p, int v, int n)
   return p + 6;
 }
 
-int build_far_land_indices(int cx, int cz, uint16_t *out, BuildingCallback building)
+int build_far_land_indices(int cx, int cz, const uint8_t *codes, const SunkenLand *sunken, uint16_t *out,
+                           BuildingCallback building)
 {
   uint16_t *p = out;
   for (int row = 0; row < LAND_GRID - 1; row++)
@@ -116,7 +165,7 @@ int build_far_land_indices(int cx, int cz, uint16_t *out, BuildingCallback build
       const Surface &s = surface[cellIndex(x, z)];
       if (s.isHouse())
         building(s, x, z);
-      else
+      else if (!outside(codes, col, row) && !(sunken && sunken_margin(sunken, x, z) > 0))
         p = put_quad(p, row * LAND_GRID + col, LAND_GRID);
     }
   }
@@ -130,32 +179,38 @@ void blend_water_depth(float k, float *curw)
     curw[i] = before[i].depth + (now[i].depth - before[i].depth) * k;
 }
 
-// The water surface of one cell with the wet rule of the threshold, before lowering.
-static float water_surface(int x, int z, float threshold, const float *heights, const float *curw)
+void water_surfaces_low(const float *heights, const float *curw, float *surfaces)
 {
-  int i = cellIndex(x, z);
-  float h = heights[i], w = curw[i];
-  if (w > threshold)
-    return h + w;
-  float sum = 0;
-  int wet = 0;
-  for (int dz = -1; dz <= 1; dz++)
-    for (int dx = -1; dx <= 1; dx++)
+  const float threshold = WATER_THRESHOLD_LOW;
+  for (int z = 0; z < HMAP_SIZE; z++)
+    for (int x = 0; x < HMAP_SIZE; x++)
     {
-      int j = cellIndex(x + dx, z + dz);
-      if ((dx | dz) != 0 && curw[j] > threshold)
+      int i = cellIndex(x, z);
+      float h = heights[i], w = curw[i], s = h;
+      if (w > threshold)
+        s = h + w;
+      else
       {
-        sum += heights[j] + curw[j];
-        wet++;
+        float sum = 0;
+        int wet = 0;
+        for (int dz = -1; dz <= 1; dz++)
+          for (int dx = -1; dx <= 1; dx++)
+          {
+            int j = cellIndex(x + dx, z + dz);
+            if ((dx | dz) != 0 && curw[j] > threshold)
+            {
+              sum += heights[j] + curw[j];
+              wet++;
+            }
+          }
+        if (wet > 0 && sum / float(wet) < h)
+          s = sum / float(wet);
       }
+      surfaces[i] = s - threshold;
     }
-  if (wet == 0)
-    return h;
-  float mean = sum / float(wet);
-  return mean < h ? mean : h;
 }
 
-void build_water_vertices_low(int cx, int cz, float k, const float *heights, const float *curw, WaterVertexLow *out)
+void build_water_vertices_low(int cx, int cz, float k, const float *surfaces, WaterVertexLow *out)
 {
   const Water *now = water_cells(), *before = old_water_cells();
   for (int row = 0; row < LAND_GRID; row++)
@@ -166,13 +221,12 @@ void build_water_vertices_low(int cx, int cz, float k, const float *heights, con
       int x = cx - 128 + col;
       int i = cellIndex(x, z);
       float foam = before[i].foam + (now[i].foam - before[i].foam) * k;
-      float s = water_surface(x, z, WATER_THRESHOLD_LOW, heights, curw) - WATER_THRESHOLD_LOW;
-      *out++ = WaterVertexLow{int16_t(x), int16_t(z), s, foam};
+      *out++ = WaterVertexLow{int16_t(x), int16_t(z), surfaces[i], foam};
     }
   }
 }
 
-int build_water_indices(int cx, int cz, float threshold, uint16_t *out)
+int build_water_indices(int cx, int cz, float threshold, const uint8_t *codes, uint16_t *out)
 {
   // Whether each cell holds water in either state, by array index.
   static bool wet[HMAP_CELLS];
@@ -189,9 +243,33 @@ int build_water_indices(int cx, int cz, float threshold, uint16_t *out)
     for (int col = first; col <= last; col++)
     {
       int x0 = (cx - 128 + col) & (HMAP_SIZE - 1), x1 = (x0 + 1) & (HMAP_SIZE - 1);
-      if (line0[x0] | line0[x1] | line1[x0] | line1[x1])
+      if ((line0[x0] | line0[x1] | line1[x0] | line1[x1]) && !outside(codes, col, row))
         p = put_quad(p, row * LAND_GRID + col, LAND_GRID);
     }
   }
   return int(p - out) / 6;
+}
+
+void build_land_frame(float t, int cx, int cz, const Matrix44 *glob, float *curh, float *curw, LandFrame &frame,
+                      BuildingCallback building)
+{
+  static uint8_t codes[LAND_GRID * LAND_GRID];
+  alignas(16) static float surfaces[HMAP_CELLS];
+  float k = 20 * t;
+  morphHmap(t, curh);
+  blend_water_depth(k, curw);
+  if (glob)
+    view_outcodes(cx, cz, curh, *glob, codes);
+  const uint8_t *view = glob ? codes : nullptr;
+  // The water is opaque at low quality: land under it is not drawn.
+  SunkenLand sunken{curw, WATER_THRESHOLD_LOW};
+  frame.patch_count = build_near_patches(cx, cz, curh, view, &sunken, frame.patches, building);
+  build_far_land_vertices(cx, cz, curh, frame.land);
+  frame.land_quads = build_far_land_indices(cx, cz, view, &sunken, frame.land_indices, building);
+
+  water_surfaces_low(curh, curw, surfaces);
+  if (glob)
+    view_outcodes(cx, cz, surfaces, *glob, codes);
+  build_water_vertices_low(cx, cz, k, surfaces, frame.water);
+  frame.water_quads = build_water_indices(cx, cz, WATER_THRESHOLD_LOW, view, frame.water_indices);
 }

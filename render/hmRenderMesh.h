@@ -6,6 +6,7 @@
 // so the frame's counter-clockwise culling keeps them. Pure: the device files lock, these fill.
 #pragma once
 #include "terrain/hmData.h"
+#include "libs/inc/misc/math3d.h"
 #include <stdint.h>
 
 #pragma pack(push, 1)
@@ -53,19 +54,50 @@ inline int camera_cell(float p) { return int(floorf(p + 0.5f)); }
 // A building cell handed to the game-logic library instead of being drawn as land.
 typedef void (*BuildingCallback)(const HeightmapData::Surface &cell, int x, int z);
 
+// Per grid vertex (row-major, 256 by 256), the sides of the view it lies beyond: bit 0 left,
+// 1 right, 2 below, 3 above, 4 behind the near plane. A quad or patch whose corners all share a
+// bit is out of view; everything is in view without codes (null).
+void view_outcodes(int cx, int cz, const float *cell_heights, const Matrix44 &glob, uint8_t *codes);
+
 // Fills the 25 patch vertices and the 96 patch indices.
 void build_land_patch(LandPatchVertex verts[LAND_PATCH_VERTS], uint16_t indices[LAND_PATCH_TRIS * 3]);
-// Near window: one instance per land cell, buildings to the callback; the instance count.
-int build_near_patches(int cx, int cz, const float *heights, LandPatchInstance *out, BuildingCallback building);
+// Land hidden under opaque water (low quality): a cell whose corners all hold more water than
+// the threshold lies wholly below its water quad. Null: none hidden.
+struct SunkenLand
+{
+  const float *curw; // the frame's depths; the water surface is the ground + curw - threshold
+  float threshold;
+};
+
+// Near window: one instance per land cell in view, buildings to the callback; the instance count.
+int build_near_patches(int cx, int cz, const float *heights, const uint8_t *codes, const SunkenLand *sunken,
+                       LandPatchInstance *out, BuildingCallback building);
 // The 256 by 256 far-land vertices in row order.
 void build_far_land_vertices(int cx, int cz, const float *heights, LandVertex *out);
-// Far-land quads inside the radius and outside the near window; the quad count.
-int build_far_land_indices(int cx, int cz, uint16_t *out, BuildingCallback building);
+// Far-land quads in view and not sunken, inside the radius and outside the near window;
+// buildings inside the radius to the callback; the quad count.
+int build_far_land_indices(int cx, int cz, const uint8_t *codes, const SunkenLand *sunken, uint16_t *out,
+                           BuildingCallback building);
 // curw = tmpw.depth + (water.depth - tmpw.depth) * k for every cell.
 void blend_water_depth(float k, float *curw);
-// Low-quality water vertices: a wet cell's surface is h + w, a dry one the lower of h and the
-// mean surface of its wet neighbours (h without any); all lowered by the threshold. Foam is
-// blended between the two water states by k.
-void build_water_vertices_low(int cx, int cz, float k, const float *heights, const float *curw, WaterVertexLow *out);
-// Quads inside the radius with any corner deeper than threshold in either stored water state.
-int build_water_indices(int cx, int cz, float threshold, uint16_t *out);
+// Low-quality water surface of every cell: a wet cell's is h + w, a dry one's the lower of h and
+// the mean surface of its wet neighbours (h without any); all lowered by the threshold.
+void water_surfaces_low(const float *heights, const float *curw, float *surfaces);
+// Water vertices from the surfaces, foam blended between the two water states by k.
+void build_water_vertices_low(int cx, int cz, float k, const float *surfaces, WaterVertexLow *out);
+// Quads in view inside the radius with any corner deeper than threshold in either stored state.
+int build_water_indices(int cx, int cz, float threshold, const uint8_t *codes, uint16_t *out);
+
+// The CPU half of update_land_render: the frame's heights (the morph by t), water depths and
+// every mesh, culled to the view of glob when given; the device half locks and draws.
+struct LandFrame
+{
+  LandPatchInstance *patches;
+  LandVertex *land;
+  uint16_t *land_indices;
+  WaterVertexLow *water;
+  uint16_t *water_indices;
+  int patch_count, land_quads, water_quads;
+};
+void build_land_frame(float t, int cx, int cz, const Matrix44 *glob, float *curh, float *curw, LandFrame &frame,
+                      BuildingCallback building);

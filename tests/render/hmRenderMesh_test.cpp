@@ -66,9 +66,9 @@ TEST(LandPatch, FiveByFiveVerticesInClockwiseSquares)
 
 TEST_F(LandMeshTest, FlatDryWorldWithoutBuildings)
 {
-  EXPECT_EQ(build_near_patches(128, 128, heights.data(), patches.data(), record_building), LAND_NEAR_PATCHES);
-  EXPECT_EQ(build_far_land_indices(128, 128, indices.data(), record_building), 48652);
-  EXPECT_EQ(build_water_indices(128, 128, WATER_THRESHOLD_LOW, indices.data()), 0);
+  EXPECT_EQ(build_near_patches(128, 128, heights.data(), nullptr, nullptr, patches.data(), record_building), LAND_NEAR_PATCHES);
+  EXPECT_EQ(build_far_land_indices(128, 128, nullptr, nullptr, indices.data(), record_building), 48652);
+  EXPECT_EQ(build_water_indices(128, 128, WATER_THRESHOLD_LOW, nullptr, indices.data()), 0);
   EXPECT_TRUE(buildings.empty());
 }
 
@@ -77,7 +77,7 @@ TEST_F(LandMeshTest, NearPatchesCarryTheirCornerHeights)
   // The camera at cell (3, 250): the window runs from -30 to 33 and from 217 to 280, wrapping.
   heights[cellIndex(-30, 217)] = 5;
   heights[cellIndex(-29, 218)] = 7;
-  build_near_patches(3, 250, heights.data(), patches.data(), record_building);
+  build_near_patches(3, 250, heights.data(), nullptr, nullptr, patches.data(), record_building);
   const LandPatchInstance &first = patches[0];
   EXPECT_EQ(first.x, -30);
   EXPECT_EQ(first.z, 217);
@@ -89,7 +89,7 @@ TEST_F(LandMeshTest, NearPatchesCarryTheirCornerHeights)
 
 TEST_F(LandMeshTest, FarRadiusRuleAndNearHole)
 {
-  int n = build_far_land_indices(128, 128, indices.data(), record_building);
+  int n = build_far_land_indices(128, 128, nullptr, nullptr, indices.data(), record_building);
   EXPECT_TRUE(has_quad(n, 0, 127));   // (2*127-255)^2 + 255^2 = 65026
   EXPECT_FALSE(has_quad(n, 0, 100));  // 45^2... + 255^2 = 68050
   EXPECT_FALSE(has_quad(n, 95, 95));  // the near window's corners
@@ -120,8 +120,8 @@ TEST_F(LandMeshTest, BuildingCellsGoToTheLibraryInsteadOfTheLand)
   surfaceAt(128, 128).setGroundType(GT_HOUSE); // near window, centre
   surfaceAt(10, 128).setGroundType(GT_HOUSE);  // far grid column 10, inside the radius
   surfaceAt(0, 0).setGroundType(GT_HOUSE);     // grid corner: outside the radius
-  EXPECT_EQ(build_near_patches(128, 128, heights.data(), patches.data(), record_building), LAND_NEAR_PATCHES - 1);
-  EXPECT_EQ(build_far_land_indices(128, 128, indices.data(), record_building), 48652 - 1);
+  EXPECT_EQ(build_near_patches(128, 128, heights.data(), nullptr, nullptr, patches.data(), record_building), LAND_NEAR_PATCHES - 1);
+  EXPECT_EQ(build_far_land_indices(128, 128, nullptr, nullptr, indices.data(), record_building), 48652 - 1);
   ASSERT_EQ(buildings.size(), 2u);
   EXPECT_EQ(buildings[0], std::make_pair(128, 128));
   EXPECT_EQ(buildings[1], std::make_pair(10, 128));
@@ -131,7 +131,7 @@ TEST_F(LandMeshTest, NearWindowFullOfBuildingsHasNoPatches)
 {
   for (Surface &s : surface)
     s.setGroundType(GT_HOUSE);
-  EXPECT_EQ(build_near_patches(128, 128, heights.data(), patches.data(), record_building), 0);
+  EXPECT_EQ(build_near_patches(128, 128, heights.data(), nullptr, nullptr, patches.data(), record_building), 0);
   EXPECT_EQ(buildings.size(), size_t(LAND_NEAR_PATCHES));
 }
 
@@ -142,9 +142,9 @@ TEST_F(LandMeshTest, WaterSurfaceMeetsTheShoreAndIsLowered)
   curw[cellIndex(128, 128)] = 2;
   heights[cellIndex(129, 128)] = 5;
   heights[cellIndex(127, 127)] = 0.5f;
-  std::vector<WaterVertexLow> v(LAND_GRID * LAND_GRID);
-  build_water_vertices_low(128, 128, 0, heights.data(), curw.data(), v.data());
-  auto at = [&](int x, int z) { return v[(z - 128 + 128) * LAND_GRID + (x - 128 + 128)].surface; };
+  std::vector<float> s(HMAP_CELLS);
+  water_surfaces_low(heights.data(), curw.data(), s.data());
+  auto at = [&](int x, int z) { return s[cellIndex(x, z)]; };
   const struct
   {
     int x, z;
@@ -162,23 +162,23 @@ TEST_F(LandMeshTest, WaterSurfaceMeetsTheShoreAndIsLowered)
 TEST_F(LandMeshTest, WaterBelowTheThresholdCountsAsDry)
 {
   curw[cellIndex(128, 128)] = 0.1f;
-  std::vector<WaterVertexLow> v(LAND_GRID * LAND_GRID);
-  build_water_vertices_low(128, 128, 0, heights.data(), curw.data(), v.data());
-  EXPECT_FLOAT_EQ(v[128 * LAND_GRID + 128].surface, 0.9f);
+  std::vector<float> s(HMAP_CELLS);
+  water_surfaces_low(heights.data(), curw.data(), s.data());
+  EXPECT_FLOAT_EQ(s[cellIndex(128, 128)], 0.9f);
 }
 
 TEST_F(LandMeshTest, WaterQuadsOfEitherStoredState)
 {
   wet(128, 128, 1); // now wet: the four quads around the cell
   tmpw[140][140].depth = 1; // wet only at the update before: still drawn
-  int n = build_water_indices(128, 128, WATER_THRESHOLD_LOW, indices.data());
+  int n = build_water_indices(128, 128, WATER_THRESHOLD_LOW, nullptr, indices.data());
   EXPECT_EQ(n, 8);
   EXPECT_TRUE(has_quad(n, 127, 127));
   EXPECT_TRUE(has_quad(n, 128, 128));
   EXPECT_TRUE(has_quad(n, 139, 139));
   wet(128, 128, 0.1f); // not above the threshold
   tmpw[140][140].depth = 0;
-  EXPECT_EQ(build_water_indices(128, 128, WATER_THRESHOLD_LOW, indices.data()), 0);
+  EXPECT_EQ(build_water_indices(128, 128, WATER_THRESHOLD_LOW, nullptr, indices.data()), 0);
 }
 
 TEST_F(LandMeshTest, WaterDepthAndFoamBlendByTheUpdateFraction)
@@ -189,8 +189,11 @@ TEST_F(LandMeshTest, WaterDepthAndFoamBlendByTheUpdateFraction)
   blend_water_depth(0.25f, curw.data());
   EXPECT_FLOAT_EQ(curw[cellIndex(5, 6)], 1.5f);
   std::vector<WaterVertexLow> v(LAND_GRID * LAND_GRID);
-  build_water_vertices_low(5, 6, 0.25f, heights.data(), curw.data(), v.data());
+  std::vector<float> s(HMAP_CELLS, 2.0f);
+  build_water_vertices_low(5, 6, 0.25f, s.data(), v.data());
   EXPECT_FLOAT_EQ(v[128 * LAND_GRID + 128].foam, 0.25f);
+  EXPECT_EQ(v[128 * LAND_GRID + 128].x, 5);
+  EXPECT_EQ(v[128 * LAND_GRID + 128].surface, 2);
 }
 
 TEST_F(LandMeshTest, MapWaterOfOneCellAtTheCorner)
@@ -215,4 +218,54 @@ TEST_F(LandMeshTest, MapWaterOfOneCellAtTheCorner)
   EXPECT_EQ(v[256 * MAP_WATER_SIDE + 256].depth, 1);
   EXPECT_EQ(v[256 * MAP_WATER_SIDE + 256].x, 256);
   EXPECT_EQ(v[1].depth, 0);
+}
+
+TEST_F(LandMeshTest, QuadsAndPatchesOutOfViewAreLeftOut)
+{
+  // From (128, 10, 128) looking along +x: everything at x < 128 is behind the camera.
+  Matrix44 camera{{make4(0, 0, -1, 0), make4(0, 1, 0, 0), make4(1, 0, 0, 0), make4(128, 10, 128, 1)}};
+  Matrix44 proj = perspective(1.2f, 1.5f, 0.1f, 512);
+  Matrix44 glob = mul44(inverse44(camera), proj);
+  std::vector<uint8_t> codes(LAND_GRID * LAND_GRID);
+  view_outcodes(128, 128, heights.data(), glob, codes.data());
+  EXPECT_EQ(codes[128 * LAND_GRID + 200], 0);  // ahead, on the ground below the horizon
+  EXPECT_EQ(codes[128 * LAND_GRID + 20], 16);  // behind
+  EXPECT_EQ(codes[250 * LAND_GRID + 140] & 3, 1); // far to the left of a close point ahead
+  int all = build_far_land_indices(128, 128, nullptr, nullptr, indices.data(), record_building);
+  int seen = build_far_land_indices(128, 128, codes.data(), nullptr, indices.data(), record_building);
+  EXPECT_LT(seen, all / 2);
+  EXPECT_TRUE(has_quad(seen, 200, 127));
+  EXPECT_FALSE(has_quad(seen, 20, 127));
+  int patches_seen = build_near_patches(128, 128, heights.data(), codes.data(), nullptr, patches.data(), record_building);
+  EXPECT_LT(patches_seen, LAND_NEAR_PATCHES / 2);
+  // The patch under the camera reaches in front of it: kept.
+  bool under = false;
+  for (int i = 0; i < patches_seen; i++)
+    under |= patches[size_t(i)].x == 128 && patches[size_t(i)].z == 127;
+  EXPECT_TRUE(under);
+  // Buildings go to the library in view or not.
+  surfaceAt(20, 128).setGroundType(GT_HOUSE);
+  buildings.clear();
+  build_far_land_indices(128, 128, codes.data(), nullptr, indices.data(), record_building);
+  EXPECT_EQ(buildings.size(), 1u);
+}
+
+TEST_F(LandMeshTest, LandUnderOpaqueWaterIsNotDrawn)
+{
+  // A lake 0.5 deep over cells 10..20 (far grid) and 125..135 (near window) on flat ground, one
+  // corner of the near lake raised by 1.7, so the four patches around it bend up into the water.
+  for (int z = 0; z < HMAP_SIZE; z++)
+    for (int x = 0; x < HMAP_SIZE; x++)
+      if ((x >= 10 && x <= 20 && z >= 120 && z <= 130) || (x >= 125 && x <= 135 && z >= 125 && z <= 135))
+        curw[cellIndex(x, z)] = 0.5f;
+  heights[cellIndex(129, 129)] = 2.7f;
+  SunkenLand sunken{curw.data(), WATER_THRESHOLD_LOW};
+  int n = build_far_land_indices(128, 128, nullptr, &sunken, indices.data(), record_building);
+  EXPECT_EQ(n, 48652 - 100); // the quads with all four corners in the lake: 10 by 10
+  EXPECT_FALSE(has_quad(n, 15, 125));
+  EXPECT_TRUE(has_quad(n, 20, 125)); // its corners at x = 21 are dry
+  int p = build_near_patches(128, 128, heights.data(), nullptr, &sunken, patches.data(), record_building);
+  // 10 by 10 sunken patches, less the four around the raised corner, whose twist of 1.7 / 4 is
+  // more than the water's 0.4 above the threshold.
+  EXPECT_EQ(p, LAND_NEAR_PATCHES - 100 + 4);
 }

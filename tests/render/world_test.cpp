@@ -390,6 +390,13 @@ TEST_F(WorldTest, DISABLED_FramesPerSecond)
   };
   double empty = rate([](float) { clear_view(0xFF000000); }, 60);
   double world = rate(draw_scene_and_postfx, 60);
+  double upd = rate([](float t) { update_land_render(t); }, 30);
+  double passes = rate([](float t) { render_scene_forward(t, 0.5f); apply_postfx(); }, 30);
+  double land_only = rate([](float) { set_render_target(scene_image_tex, 0, true); clear_view(0); render_land(); }, 30);
+  double water_only = rate([](float) { set_render_target(scene_image_tex, 0, true); clear_view(0); render_water(0.5f); }, 30);
+  double sky_only = rate([](float) { set_render_target(scene_image_tex, 0, true); clear_view(0); render_sky(); }, 30);
+  double post_only = rate([](float) { apply_postfx(); }, 30);
+  printf("upd %.1f passes %.1f land %.1f water %.1f sky %.1f post %.1f\n", upd, passes, land_only, water_only, sky_only, post_only);
   printf("frames per second at 1280x720, low quality: empty %.1f, world %.1f (%.2f of empty)\n", empty, world,
          world / empty);
 }
