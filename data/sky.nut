@@ -23,10 +23,10 @@
 // Between two of them every colour is blended smoothly.
 sky_keys <- [
   { elevation = -90, horizon = [0.03, 0.04, 0.08], zenith = [0.008, 0.012, 0.035], glow = [0, 0, 0],
-    sun = [0, 0, 0], ambient = [0.045, 0.055, 0.1], water = [0.01, 0.02, 0.04], haze = [4, 4, 5],
+    sun = [0, 0, 0], ambient = [0.07, 0.085, 0.15], water = [0.02, 0.03, 0.06], haze = [4, 4, 5],
     tightness = 8, disc = 0, glint = 0 },
   { elevation = -18, horizon = [0.03, 0.04, 0.08], zenith = [0.008, 0.012, 0.035], glow = [0, 0, 0],
-    sun = [0, 0, 0], ambient = [0.045, 0.055, 0.1], water = [0.01, 0.02, 0.04], haze = [4, 4, 5],
+    sun = [0, 0, 0], ambient = [0.07, 0.085, 0.15], water = [0.02, 0.03, 0.06], haze = [4, 4, 5],
     tightness = 8, disc = 0, glint = 0 },
   // Dusk: the sun is down, its last light purple on the horizon.
   { elevation = -5, horizon = [0.3, 0.19, 0.26], zenith = [0.05, 0.07, 0.18], glow = [0.4, 0.12, 0.06],
@@ -34,18 +34,18 @@ sky_keys <- [
     tightness = 3, disc = 0, glint = 0.1 },
   // Sunset: an orange horizon under a blue sky.
   { elevation = 2, horizon = [0.98, 0.56, 0.3], zenith = [0.2, 0.3, 0.56], glow = [1.1, 0.5, 0.15],
-    sun = [1.15, 0.62, 0.32], ambient = [0.3, 0.25, 0.3], water = [0.04, 0.08, 0.12], haze = [6, 7.5, 10],
+    sun = [1.0, 0.56, 0.3], ambient = [0.28, 0.24, 0.3], water = [0.04, 0.08, 0.12], haze = [6, 7.5, 10],
     tightness = 4, disc = 2, glint = 1 },
   // Golden hour.
   { elevation = 12, horizon = [0.95, 0.8, 0.62], zenith = [0.3, 0.48, 0.82], glow = [0.75, 0.45, 0.2],
-    sun = [1.25, 1.0, 0.75], ambient = [0.35, 0.37, 0.45], water = [0.05, 0.14, 0.2], haze = [6, 8, 12],
+    sun = [1.05, 0.86, 0.64], ambient = [0.3, 0.32, 0.4], water = [0.05, 0.14, 0.2], haze = [6, 8, 12],
     tightness = 8, disc = 3, glint = 1.4 },
   // Day.
   { elevation = 40, horizon = [0.76, 0.85, 0.95], zenith = [0.2, 0.43, 0.85], glow = [0.4, 0.35, 0.25],
-    sun = [1.3, 1.24, 1.1], ambient = [0.38, 0.43, 0.53], water = [0.04, 0.16, 0.24], haze = [5, 7, 11],
+    sun = [1.02, 0.98, 0.88], ambient = [0.3, 0.34, 0.44], water = [0.04, 0.16, 0.24], haze = [5, 7, 11],
     tightness = 14, disc = 3, glint = 1.5 },
   { elevation = 90, horizon = [0.78, 0.87, 0.97], zenith = [0.18, 0.41, 0.86], glow = [0.4, 0.36, 0.27],
-    sun = [1.35, 1.3, 1.18], ambient = [0.4, 0.45, 0.55], water = [0.04, 0.17, 0.25], haze = [5, 7, 11],
+    sun = [1.05, 1.01, 0.92], ambient = [0.31, 0.35, 0.45], water = [0.04, 0.17, 0.25], haze = [5, 7, 11],
     tightness = 16, disc = 3, glint = 1.5 }
 ]
 

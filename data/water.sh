@@ -31,13 +31,13 @@ WaterOut vsh(float2 cell : POSITION0, float surface : POSITION1, float foam : TE
 float4 psh(WaterOut i) : COLOR0
 {
     float2 d = tex2D(detailTex, i.ripple.xy).rg - 0.5;
-    float3 n = normalize(float3(d.x * 0.3, 1, d.y * 0.3));
+    float3 n = normalize(float3(d.x * 0.2, 1, d.y * 0.2));
     float3 v = normalize(i.eye);
     float facing = saturate(dot(n, v));
-    float fresnel = 0.04 + 0.96 * pow(1 - facing + 0.000001, 5);
+    float fresnel = 0.12 + 0.88 * pow(1 - facing + 0.000001, 3);
     float3 daylight = sky[4].rgb * saturate(sun.y) + sky[5].rgb;
     float3 c = lerp(sky[6].rgb * daylight, sky[10].rgb, fresnel);
-    float glint = pow(saturate(dot(reflect(-v, n), sun.xyz)) + 0.000001, 80);
+    float glint = pow(saturate(dot(reflect(-v, n), sun.xyz)) + 0.000001, 300);
     c += sky[4].rgb * glint * sky[9].x;
     c = lerp(c, daylight * 0.9, saturate(i.ripple.z));
     return float4(lerp(i.tint, c, i.keep), 1);

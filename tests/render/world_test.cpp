@@ -368,6 +368,35 @@ TEST_F(WorldTest, NearWindowOfBuildingsDrawsNoPatches)
   EXPECT_EQ(frame().at(x, y), land);
 }
 
+TEST_F(WorldTest, SkyFromDawnToNight)
+{
+  // The sun ahead of the camera (north) at falling heights: day, golden hour, sunset, dusk, night.
+  const struct
+  {
+    float elevation;
+    const char *shot;
+  } suns[] = {{40, "world_sun_40.png"}, {10, "world_sun_10.png"}, {1, "world_sun_01.png"},
+              {-5, "world_sun_-05.png"}, {-30, "world_sun_-30.png"}};
+  int last = 1 << 30;
+  uint32_t day = 0;
+  for (auto &s : suns)
+  {
+    float a = s.elevation * 0.0174532925f;
+    set_sky_sun_dir(make4(0.25f, sinf(a), cosf(a), 0), false);
+    Picture p = frame();
+    save_png(s.shot, p);
+    uint32_t sky = p.at(W / 2, H / 3); // low in the sky, near the sun's side
+    int brightness = red(sky) + green(sky) + blue(sky);
+    EXPECT_LT(brightness, last) << s.elevation;
+    last = brightness;
+    if (s.elevation == 40)
+      day = sky;
+    if (s.elevation == 1) // sunset: warmer than the day sky
+      EXPECT_GT(red(sky) - blue(sky), red(day) - blue(day)) << std::hex << sky;
+  }
+  EXPECT_LT(last, 100); // night
+}
+
 // The frame rate of the world against an empty frame, at 1280x720; run by hand with
 // --gtest_also_run_disabled_tests (the window is resized for it).
 TEST_F(WorldTest, DISABLED_FramesPerSecond)
