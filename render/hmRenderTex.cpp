@@ -9,6 +9,7 @@
 #include "render/d3d_render.h"
 #include "render/d3d_shaders.h"
 #include "render/d3d_vbuf.h"
+#include "host/appSettings.h"
 #include "libs/inc/misc/debug.h"
 #include <initializer_list>
 #include "libs/inc/misc/paths.h"
@@ -68,6 +69,9 @@ void create_land_textures()
   topcTex = create_rt_texture(HMAP_SIZE, HMAP_SIZE, 1);
   hmapTex = create_rt_texture(HMAP_SIZE, HMAP_SIZE, 6);
   detailTex = get_texture("detail.dds", false);
+  // The foam is a finish: without its file the water goes without it.
+  if (gfx_quality == 1 && get_file_time(make_full_path("foam.dds")) != 0)
+    foamTex = get_texture("foam.dds", false);
   if (!normTex || !normTexOld || !normTexNew || !colrTex || !topcTex || !hmapTex || !detailTex)
     fatal("can't create land textures");
   normals_reset_count = -1;

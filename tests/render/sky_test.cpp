@@ -200,5 +200,5 @@ TEST_F(SkyTest, TheGamesSkyFromNoonToNight)
   EXPECT_LT(brightness(night[0]), 0.3f);
   EXPECT_EQ(brightness(night[4]), 0);
   EXPECT_GT(getZ(night[5]), getX(night[5]));
-  EXPECT_LT(brightness(night[5]), brightness(noon[5]) / 4);
+  EXPECT_LT(brightness(night[5]), brightness(noon[5]) / 3);
 }

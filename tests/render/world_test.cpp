@@ -7,6 +7,7 @@
 #include "render/hmRender.h"
 #include "render/postfx.h"
 #include "render/renderHooks.h"
+#include "host/appSettings.h"
 #include "render/renderScene.h"
 #include "render/sky.h"
 #include "render/d3d_shaders.h"
@@ -25,7 +26,8 @@ using namespace HeightmapData;
 
 namespace
 {
-const int W = 480, H = 270;
+// Left of where the launcher test centres its window, which its screenshots must see alone.
+const int W = 320, H = 180;
 
 float camera_height = 40; // set above the ground once the world is there
 
@@ -91,7 +93,7 @@ struct Picture
 // One frame of the world, t seconds after the update, read back from the back buffer.
 Picture frame(float t = 0.05f)
 {
-  draw_game_frame = [](float ft) { draw_scene_and_postfx(ft); };
+  render_hooks.draw_game_frame = [](float ft) { draw_scene_and_postfx(ft); };
   while (!render_frame(t))
     Sleep(1);
   flush_gpu();
@@ -148,10 +150,10 @@ bool visible(vec4f p)
 
 // A visible cell of the frame's view matching the test, with its pixel.
 template <class Test>
-bool find_cell(Test test, int &cx, int &cz, int &px, int &py, int z0 = 100, int z1 = 180)
+bool find_cell(Test test, int &cx, int &cz, int &px, int &py, int z0 = 100, int z1 = 180, int x0 = 96, int x1 = 160)
 {
   for (int z = z0; z < z1; z += 3)
-    for (int x = 96; x < 160; x += 3)
+    for (int x = x0; x < x1; x += 3)
     {
       if (!test(x, z))
         continue;
@@ -185,7 +187,7 @@ public:
     ASSERT_TRUE(have_shader_compiler());
 
     init_ref_time();
-    get_camera_tm = test_camera;
+    render_hooks.get_camera_tm = test_camera;
     terrain_hooks.set_sun_dir = [](__m128 d) { set_sky_sun_dir(d, false); };
     terrain_hooks.set_land_dirty = set_land_dirty;
     gfx_quality = 0;
@@ -351,8 +353,15 @@ TEST_F(WorldTest, NearWindowOfBuildingsDrawsNoPatches)
   // Every cell of the near window (the camera cell -33..+30) a building, which no library draws
   // here: where dry land was, the sky shows through.
   int cx, cz, x, y;
-  ASSERT_TRUE(find_cell([](int x, int z) { return waterAt(x, z).depth == 0 && heightAt(x, z) > 1; }, cx, cz, x, y, 84,
-                        100));
+  // Far from water: the shore's water quads reach under the land next to them.
+  auto inland = [](int x, int z) {
+    for (int dz = -2; dz <= 2; dz++)
+      for (int dx = -2; dx <= 2; dx++)
+        if (waterAt(x + dx, z + dz).depth > 0 || tmpw[(z + dz) & 255][(x + dx) & 255].depth > 0)
+          return false;
+    return true;
+  };
+  ASSERT_TRUE(find_cell(inland, cx, cz, x, y, 86, 98, 100, 156));
   uint32_t land = frame().at(x, y);
   std::vector<Surface> saved(surface, surface + HMAP_CELLS);
   for (int z = 71 - 33; z <= 71 + 30; z++)
@@ -391,10 +400,29 @@ TEST_F(WorldTest, SkyFromDawnToNight)
     last = brightness;
     if (s.elevation == 40)
       day = sky;
-    if (s.elevation == 1) // sunset: warmer than the day sky
+    if (s.elevation == 1)
+    {
+      // Sunset: warmer than the day sky.
       EXPECT_GT(red(sky) - blue(sky), red(day) - blue(day)) << std::hex << sky;
+    }
   }
   EXPECT_LT(last, 100); // night
+}
+
+TEST_F(WorldTest, FoamIsLoadedWhenItsFileIsThere)
+{
+  // The high-quality water's foam: a missing file is no reason to stop.
+  gfx_quality = 1;
+  init_land_render();
+  EXPECT_EQ(HeightmapRenderer::foamTex, nullptr);
+  copy_data_file("foam.dds");
+  init_land_render();
+  EXPECT_NE(HeightmapRenderer::foamTex, nullptr);
+  EXPECT_TRUE(DeleteFileA(make_full_path("foam.dds")));
+  gfx_quality = 0;
+  init_land_render();
+  EXPECT_EQ(HeightmapRenderer::foamTex, nullptr);
+  expect_red_field(frame());
 }
 
 // The frame rate of the world against an empty frame, at 1280x720; run by hand with
@@ -406,7 +434,7 @@ TEST_F(WorldTest, DISABLED_FramesPerSecond)
   set_land_dirty();
   create_low_res_scene_textures();
   auto rate = [](void (*draw)(float), int frames) {
-    draw_game_frame = draw;
+    render_hooks.draw_game_frame = draw;
     int64_t start = get_ref_time();
     for (int i = 0; i < frames;)
       if (render_frame(0.025f))
@@ -419,13 +447,14 @@ TEST_F(WorldTest, DISABLED_FramesPerSecond)
   };
   double empty = rate([](float) { clear_view(0xFF000000); }, 60);
   double world = rate(draw_scene_and_postfx, 60);
-  double upd = rate([](float t) { update_land_render(t); }, 30);
-  double passes = rate([](float t) { render_scene_forward(t, 0.5f); apply_postfx(); }, 30);
-  double land_only = rate([](float) { set_render_target(scene_image_tex, 0, true); clear_view(0); render_land(); }, 30);
-  double water_only = rate([](float) { set_render_target(scene_image_tex, 0, true); clear_view(0); render_water(0.5f); }, 30);
-  double sky_only = rate([](float) { set_render_target(scene_image_tex, 0, true); clear_view(0); render_sky(); }, 30);
-  double post_only = rate([](float) { apply_postfx(); }, 30);
-  printf("upd %.1f passes %.1f land %.1f water %.1f sky %.1f post %.1f\n", upd, passes, land_only, water_only, sky_only, post_only);
+  // The parts, each alone in a frame: the land update, then each draw over a cleared target.
+  double update = rate([](float t) { update_land_render(t); }, 30);
+  double land = rate([](float) { set_render_target(scene_image_tex, 0, true); clear_view(0); render_land(); }, 30);
+  double water = rate([](float) { set_render_target(scene_image_tex, 0, true); clear_view(0); render_water(0.5f); }, 30);
+  double sky = rate([](float) { set_render_target(scene_image_tex, 0, true); clear_view(0); render_sky(); }, 30);
+  double post = rate([](float) { apply_postfx(); }, 30);
+  printf("alone: land update %.1f, land %.1f, water %.1f, full-screen sky %.1f, post-effect %.1f\n", update, land,
+         water, sky, post);
   printf("frames per second at 1280x720, low quality: empty %.1f, world %.1f (%.2f of empty)\n", empty, world,
          world / empty);
 }
