@@ -1,24 +1,10 @@
 // calc_norm_low.sh -- the 1024 by 1024 normal map from the height texture: central differences
 // one height texel apart, the normal packed as n * 0.5 + 0.5.
-float4 rect : register(c16);  // the full-screen quad shrunk onto the rectangle of cells
-float4 to_uv : register(c17); // clip to height-texture coordinates, half a height texel in
+#define QUAD_RECT 1
+#include "quad.h"
+
 float4 texel : register(c0);  // one height texel: (1/256, 1/256, 0, 0)
 sampler2D hmapTex : register(s0);
-
-struct QuadOut
-{
-    float4 pos : POSITION;
-    float2 uv : TEXCOORD0;
-};
-
-QuadOut vsh(float3 p : POSITION)
-{
-    QuadOut o;
-    float2 clip = p.xy * rect.xy + rect.zw;
-    o.pos = float4(clip, 0, 1);
-    o.uv = clip * to_uv.xy + to_uv.zw;
-    return o;
-}
 
 float4 psh(QuadOut i) : COLOR0
 {

@@ -31,7 +31,7 @@ WaterOut vsh(float2 cell : POSITION0, float surface : POSITION1, float foam : TE
 float4 psh(WaterOut i) : COLOR0
 {
     float2 d = tex2D(detailTex, i.ripple.xy).rg - 0.5;
-    float3 n = normalize(float3(d.x * 0.2, 1, d.y * 0.2));
+    float3 n = normalize(float3(d.x * 0.6, 1, d.y * 0.6));
     float3 v = normalize(i.eye);
     float facing = saturate(dot(n, v));
     float fresnel = 0.12 + 0.88 * pow(1 - facing + 0.000001, 3);

@@ -12,7 +12,6 @@
 #include "host/appSettings.h"
 #include "render/sky.h"
 #include "libs/inc/misc/debug.h"
-#include "libs/inc/misc/rnd.h"
 
 Texture *scene_image_tex;
 Texture *low_res_scene_tex[4];
@@ -23,8 +22,7 @@ static void set_sound_listener_of(const Matrix44 &camera)
 {
   vec4f now, before;
   render_hooks.get_camera_positions(now, before);
-  vec4f velocity = wrap_world(now - before) * 20.0f;
-  render_hooks.set_sound_listener(camera.row[3], velocity, camera.row[2], camera.row[1]);
+  render_hooks.set_sound_listener(camera.row[3], listener_velocity(now, before), camera.row[2], camera.row[1]);
 }
 
 // vs c8 fog, c30 sun, c31..c42 sky colours.

@@ -1,5 +1,6 @@
 // sceneView.cpp -- the frame's camera matrices and projection.
 #include "render/sceneView.h"
+#include "libs/inc/misc/rnd.h"
 
 Matrix44 cur_view_itm = identity44();
 Matrix44 cur_view_tm = identity44();
@@ -23,3 +24,5 @@ void set_scene_view(const Matrix44 &camera_tm, const Matrix44 &projection)
   cur_glob_tm = mul44(cur_view_tm, projection);
   cur_glob_rk = abs4(cur_glob_tm.row[0]) + abs4(cur_glob_tm.row[1]) + abs4(cur_glob_tm.row[2]);
 }
+
+vec4f listener_velocity(vec4f now, vec4f before) { return wrap_world(now - before) * 20.0f; }

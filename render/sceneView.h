@@ -16,5 +16,8 @@ static const float SCENE_NEAR = 0.1f, SCENE_FAR = 512.0f;
 Matrix44 scene_projection(float zoom, int width, int height);
 // Sets the camera matrices and cur_glob_tm, cur_glob_rk from the camera and the projection.
 void set_scene_view(const Matrix44 &camera_tm, const Matrix44 &projection);
+// The sound listener's velocity: 20 times the camera's move over the last update, x and z the
+// shorter way round the world.
+vec4f listener_velocity(vec4f now, vec4f before);
 // A quarter of a back-buffer side, at least 1.
 inline int quarter_size(int side) { return side / 4 > 0 ? side / 4 : 1; }

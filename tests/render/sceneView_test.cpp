@@ -31,6 +31,14 @@ TEST(SceneView, CameraMatricesAndRowSums)
                                      fabsf(getX(cur_glob_tm.row[2])), 1e-6f);
 }
 
+TEST(ListenerVelocity, TheShorterWayRoundTheWorld)
+{
+  vec4f v = listener_velocity(make4(0.5f, 3, 0.25f, 1), make4(255.5f, 2, 0.5f, 1));
+  EXPECT_FLOAT_EQ(getX(v), 20);
+  EXPECT_FLOAT_EQ(getY(v), 20);
+  EXPECT_FLOAT_EQ(getZ(v), -5);
+}
+
 TEST(QuarterSize, AtLeastOnePixel)
 {
   const int cases[][2] = {{1280, 320}, {1283, 320}, {7, 1}, {3, 1}, {0, 1}};

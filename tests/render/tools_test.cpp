@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <algorithm>
 #include <string>
 
 namespace
@@ -55,4 +56,39 @@ TEST(MeshWriterTool, TextToMeshFile)
   uint32_t colour;
   memcpy(&colour, mesh.vertices + 12 + 8, 4);
   EXPECT_EQ(colour, 0xFFFF0000u);
+}
+
+TEST(LandTexTool, TilingDetailAndFoam)
+{
+  std::string dir = ::testing::TempDir();
+  ASSERT_EQ(run(std::string(LANDTEX) + " " + dir), 0);
+  for (const char *name : {"detail.dds", "foam.dds"})
+  {
+    DynArray<uint8_t> file;
+    ASSERT_TRUE(read_whole_file((dir + "/" + name).c_str(), file)) << name;
+    const uint8_t *pixels;
+    uint64_t size0;
+    uint32_t format;
+    int w, h, levels;
+    ASSERT_TRUE(parse_dds_header(file.data, size_t(file.num), pixels, size0, format, w, h, levels)) << name;
+    EXPECT_EQ(format, DDS_FMT_A8R8G8B8);
+    EXPECT_EQ(w, 256);
+    EXPECT_EQ(h, 256);
+    EXPECT_EQ(levels, 9);
+    const uint32_t *px = (const uint32_t *)pixels;
+    // Seamless: across the wrap the texels differ on average no more than neighbours inside do.
+    auto step = [&](int x0, int y0, int x1, int y1) {
+      int d = 0;
+      for (int c = 0; c < 32; c += 8)
+        d += abs(int((px[y0 * 256 + x0] >> c) & 255) - int((px[y1 * 256 + x1] >> c) & 255));
+      return d;
+    };
+    int seam = 0, inside = 0;
+    for (int i = 0; i < 256; i++)
+    {
+      seam += step(255, i, 0, i) + step(i, 255, i, 0);
+      inside += step(127, i, 128, i) + step(i, 127, i, 128);
+    }
+    EXPECT_LT(seam, inside * 2 + 256) << name;
+  }
 }

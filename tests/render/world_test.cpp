@@ -177,7 +177,7 @@ public:
   void SetUp() override
   {
     open_test_device(W, H);
-    for (const char *f : {"world.h", "land.sh", "water.sh", "sky.sh", "load_float.sh", "load_color.sh",
+    for (const char *f : {"world.h", "quad.h", "land.sh", "water.sh", "sky.sh", "load_float.sh", "load_color.sh",
                           "calc_norm_low.sh", "interp_tex.sh", "map_surf.sh", "map_water.sh", "map_light_low.sh",
                           "postfx_none.sh", "sky.nut", "detail.dds"})
       copy_data_file(f);

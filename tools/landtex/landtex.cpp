@@ -64,8 +64,8 @@ static std::vector<uint32_t> detail_pixels()
       float fx = float(x), fy = float(y);
       // Slopes of a rippled height: differences of one noise across a texel, widened to 0..1.
       float h = fractal(fx, fy, 16, 3, 0.5f, 11);
-      float r = 0.5f + (fractal(fx + 1, fy, 16, 3, 0.5f, 11) - h) * 24;
-      float g = 0.5f + (fractal(fx, fy + 1, 16, 3, 0.5f, 11) - h) * 24;
+      float r = 0.5f + (fractal(fx + 1, fy, 16, 3, 0.5f, 11) - h) * 6;
+      float g = 0.5f + (fractal(fx, fy + 1, 16, 3, 0.5f, 11) - h) * 6;
       float grain = fractal(fx, fy, 8, 5, 0.6f, 29);
       float b = 0.5f + (grain - 0.5f) * 1.6f;
       px[size_t(y) * SIZE + x] = 0xFF000000u | byte_of(r) << 16 | byte_of(g) << 8 | byte_of(b);
