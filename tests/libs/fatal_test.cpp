@@ -45,6 +45,18 @@ BOOL CALLBACK find_text(HWND child, LPARAM found)
   return TRUE;
 }
 
+// "error N (the system's text for it)", for a failure message.
+std::string error_text(DWORD code)
+{
+  char text[256] = "";
+  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text, sizeof text,
+                 nullptr);
+  std::string s = text;
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' '))
+    s.pop_back();
+  return "error " + std::to_string(code) + (s.empty() ? "" : " (" + s + ")");
+}
+
 std::string unique_title()
 {
   static int runs = 0;
@@ -80,8 +92,11 @@ ChildRun run_child(const char *ending, std::string &title,
 
   SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
   HANDLE out_read, out_write, err_read, err_write;
-  CreatePipe(&out_read, &out_write, &inherit, 1 << 16);
-  CreatePipe(&err_read, &err_write, &inherit, 1 << 16);
+  if (!CreatePipe(&out_read, &out_write, &inherit, 1 << 16) || !CreatePipe(&err_read, &err_write, &inherit, 1 << 16))
+  {
+    ADD_FAILURE() << "cannot make the child's pipes: " << error_text(GetLastError());
+    return run;
+  }
   SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
   SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
   STARTUPINFOA si = {};
@@ -91,13 +106,14 @@ ChildRun run_child(const char *ending, std::string &title,
   si.hStdError = err_write;
   PROCESS_INFORMATION pi = {};
   BOOL started = CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+  DWORD error = started ? 0 : GetLastError();
   CloseHandle(out_write);
   CloseHandle(err_write);
   if (!started)
   {
     CloseHandle(out_read);
     CloseHandle(err_read);
-    ADD_FAILURE() << "cannot start " << exe;
+    ADD_FAILURE() << "cannot start " << exe << ": " << error_text(error);
     return run;
   }
   std::thread out_reader([&] { run.out = read_all(out_read); });
