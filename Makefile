@@ -42,7 +42,9 @@ test: test-native test-asan test-win64
 run: win64
 	scripts/wine-session $(WINEPREFIX_DIR) scripts/wine-run $(WINEPREFIX_DIR) $(WIN)/bin/prelude.exe
 
-# Fuzz targets: build/fuzz/**/fuzz_*; run one with e.g. build/fuzz/tests/libs/fuzz_tga -max_total_time=600
+# Fuzz targets: build/fuzz/**/fuzz_*, each with the seed corpus the build writes beside it; run one
+# with e.g. build/fuzz/tests/libs/fuzz_tga -max_total_time=600 CORPUS build/fuzz/tests/libs/fuzz_tga.seeds
+# (new inputs go into the folder CORPUS). Undefined behaviour stops a run like a crash.
 fuzz: deps
 	@CC=clang CXX=clang++ $(CMAKE) -S . -B $(BUILD)/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_FUZZ=ON >/dev/null
 	cmake --build $(BUILD)/fuzz -j $(JOBS)

@@ -98,22 +98,55 @@ if(WIN32)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/wine-run ${CMAKE_BINARY_DIR}/wine)
 endif()
 
-# velmora_fuzz(name SOURCES ... [LIBS ...]): a libFuzzer target, built only in the fuzz tree
-# (clang, -DVELMORA_FUZZ=ON; `make fuzz`). The sources define LLVMFuzzerTestOneInput.
-option(VELMORA_FUZZ "Build the libFuzzer targets (clang only)" OFF)
+# velmora_fuzz(name SOURCES ... [LIBS ...] [REGRESSIONS folder] [SEEDS COMMAND ... [DEPENDS ...]])
+# A fuzz target of the native trees; its sources define LLVMFuzzerTestOneInput.
+# In the fuzz tree (clang, -DVELMORA_FUZZ=ON; `make fuzz`) it is a libFuzzer program, and SEEDS,
+# the commands and dependencies of a custom command with @DIR@ for the folder, write its seed
+# corpus into <name>.seeds beside it at build time. In the other trees a small main runs it once
+# over each input of the REGRESSIONS folder (test <name>_regressions): what once failed stays tested.
+option(VELMORA_FUZZ "Build the fuzz targets for libFuzzer (clang only)" OFF)
 if(VELMORA_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  # Undefined behaviour stops the run like a crash, so that libFuzzer keeps the input.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+    -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
   add_compile_definitions(VELMORA_CHECKS)
 endif()
+# The font fontgen draws the seed images of the fuzz targets with.
+set(VELMORA_SEED_FONT /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf)
 function(velmora_fuzz name)
-  if(NOT VELMORA_FUZZ)
+  if(WIN32)
     return()
   endif()
-  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "REGRESSIONS" "SOURCES;LIBS;SEEDS" ${ARGN})
   add_executable(${name} ${F_SOURCES})
   target_link_libraries(${name} PRIVATE ${F_LIBS})
-  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  if(VELMORA_FUZZ)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    set(dir ${CMAKE_CURRENT_BINARY_DIR}/${name}.seeds)
+    string(REPLACE "@DIR@" "${dir}" seeds "${F_SEEDS}")
+    list(FIND seeds DEPENDS at)
+    set(depends "")
+    if(at GREATER -1)
+      list(SUBLIST seeds ${at} -1 depends)
+      list(SUBLIST seeds 0 ${at} seeds)
+    endif()
+    add_custom_command(OUTPUT ${dir}.stamp
+      COMMAND ${CMAKE_COMMAND} -E rm -rf ${dir}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+      ${seeds}
+      COMMAND ${CMAKE_COMMAND} -E touch ${dir}.stamp
+      ${depends}
+      COMMENT "Writing the seed corpus of ${name}"
+      VERBATIM)
+    add_custom_target(${name}_seeds ALL DEPENDS ${dir}.stamp)
+  else()
+    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/harness/fuzz_replay.cpp)
+  endif()
+  if(F_REGRESSIONS)
+    file(GLOB inputs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${F_REGRESSIONS}/*)
+    add_test(NAME ${name}_regressions COMMAND ${name} ${inputs})
+  endif()
 endfunction()
 
 # Asset tools run on the build machine. The native tree builds them into hosttools/; the

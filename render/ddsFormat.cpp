@@ -40,8 +40,9 @@ DdsLevel dds_level(uint32_t format, int width, int height, int i)
   l.height = height >> i > 1 ? height >> i : 1;
   if (dds_is_block_format(format))
   {
-    l.rows = uint32_t(l.height + 3) / 4;
-    l.row_bytes = (uint32_t(l.width + 3) / 4) * uint32_t(block_bytes(format));
+    // Rounded up unsigned: a size near 2^31 would overflow int.
+    l.rows = (uint32_t(l.height) + 3) / 4;
+    l.row_bytes = (uint32_t(l.width) + 3) / 4 * uint32_t(block_bytes(format));
   }
   else
   {

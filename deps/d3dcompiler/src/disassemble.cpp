@@ -322,7 +322,7 @@ bool read_constant_table(const Token *code, size_t count, std::vector<ConstantDe
       c.index = index;
       c.count = regs;
       c.type_class = ParameterClass(cls);
-      c.type = ParameterType(type);
+      c.type = type;
       constants.push_back(c);
     }
     return true;

@@ -25,7 +25,7 @@ struct ConstantDesc {
   RegisterSet set;
   unsigned index, count;  // first register and number of registers
   ParameterClass type_class;
-  ParameterType type;
+  unsigned type;  // a ParameterType as stored: outside bytecode may hold any value
   unsigned rows, columns, elements;
 };
 

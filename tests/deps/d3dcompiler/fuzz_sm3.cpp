@@ -5,7 +5,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::vector<sm3::Token> code(size / 4);
-  memcpy(code.data(), data, code.size() * 4);
+  if (!code.empty())  // an empty vector's data() may be null
+    memcpy(code.data(), data, code.size() * 4);
   std::string text;
   sm3::disassemble(code.data(), code.size(), text);
   std::vector<sm3::ConstantDesc> constants;
