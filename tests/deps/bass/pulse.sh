@@ -13,8 +13,10 @@ load-module module-null-sink sink_name=velmora rate=44100 channels=2 format=s16l
 load-module module-native-protocol-unix socket=$dir/native auth-anonymous=1
 set-default-sink velmora
 PA
+  # No shared memory: samples go through the socket. With it, seen under load, the daemon
+  # aborts on a memfd block it does not know ("memblock.c: Assertion ... n_imported > 0").
   pulseaudio -n -F "$dir/server.pa" --daemonize=no --exit-idle-time=-1 --disallow-exit \
-    --use-pid-file=no --log-target=file:"$dir/server.log" </dev/null >/dev/null 2>&1 &
+    --use-pid-file=no --disable-shm=yes --log-target=file:"$dir/server.log" </dev/null >/dev/null 2>&1 &
   PULSE_PID=$!
   for _ in $(seq 100); do
     pactl info >/dev/null 2>&1 && return 0
