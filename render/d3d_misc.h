@@ -1,6 +1,7 @@
 // d3d_misc.h -- the texture table with its cache by full path, sampler stages, the DDS loader,
 // vertex declarations, instancing and GPU queries.
 #pragma once
+#include "libs/inc/misc/gameApi.h"
 #include <d3d9.h>
 #include "render/vsdElement.h"
 
@@ -30,17 +31,17 @@ void release_default_pool_textures();
 void recreate_default_pool_textures();
 void release_all_textures();
 
-Texture *get_texture(const char *name, bool required);
-void free_texture(Texture *tex);
-void free_all_textures();
+GAME_API Texture *get_texture(const char *name, bool required);
+GAME_API void free_texture(Texture *tex);
+GAME_API void free_all_textures();
 
 // A managed texture with the file's levels; every failure is fatal with the file's name.
 Texture *load_dds_texture(const char *name);
 
-void flush_gpu();
-unsigned get_free_texmem();
+GAME_API void flush_gpu();
+GAME_API unsigned get_free_texmem();
 
 IDirect3DVertexDeclaration9 *get_vdecl(const VsdElement *list);
 void set_vdecl(IDirect3DVertexDeclaration9 *decl);
 void release_all_vdecls();
-void set_instancing(int count);
+GAME_API void set_instancing(int count);

@@ -1,12 +1,13 @@
 // d3d_render.h -- the one Direct3D 9 device: its life, the frame with the GPU throttle, draw
 // calls and clears, render targets, viewport and matrices, render states, front-buffer grab.
 #pragma once
+#include "libs/inc/misc/gameApi.h"
 #include "render/d3d_device.h"
 #include "libs/inc/misc/math3d.h"
 
 struct Texture;
 
-extern bool d3d_limit_buffered_frames;
+extern GAME_API bool d3d_limit_buffered_frames;
 
 // Creates everything; a device that cannot be made is fatal (the host does not test the result).
 bool init_d3d(HWND window, int width, int height);
@@ -23,10 +24,10 @@ void set_default_samplers();
 
 void draw_indexed(int prim_type, int base_vertex, int min_index, int num_verts, int start_index, int prim_count);
 void draw_prim(int prim_type, int start_vertex, int prim_count);
-void draw_postfx();
-void clear_view(D3dColor color);
-void clear_view_color(D3dColor color);
-void clear_view_z();
+GAME_API void draw_postfx();
+GAME_API void clear_view(D3dColor color);
+GAME_API void clear_view_color(D3dColor color);
+GAME_API void clear_view_z();
 
 // Format codes 1..8: A8R8G8B8, G16R16, R16F, G16R16F, A16B16G16R16F, R32F, G32R32F, A32B32G32R32F.
 D3DFORMAT get_d3d_format(int code);
@@ -38,26 +39,26 @@ void copy_texture(Texture *from, Texture *to);
 bool copy_back_buffer_to_texture(Texture *tex);
 bool is_blendable_rt_format(int format_code);
 
-void set_viewport(int x, int y, int width, int height);
-void set_view_tm(const Matrix44 &tm);
-void set_proj_tm(const Matrix44 &tm);
-void set_proj_tm(float fov, float aspect, float znear, float zfar);
-void get_glob_tm(Matrix44 &tm);
+GAME_API void set_viewport(int x, int y, int width, int height);
+GAME_API void set_view_tm(const Matrix44 &tm);
+GAME_API void set_proj_tm(const Matrix44 &tm);
+GAME_API void set_proj_tm(float fov, float aspect, float znear, float zfar);
+GAME_API void get_glob_tm(Matrix44 &tm);
 
-void set_blend_none();
-void set_blend_additive();
-void set_blend_smooth_add();
-void set_blend_alpha();
-void set_blend_prealpha();
-void set_blend_multiply();
-void set_atest(int ref);
-void set_cull_mode(int cull);
-void set_zenable(bool on);
-void set_zwrite(bool on);
-void set_color_write_mask(int mask);
-void set_wireframe(bool on);
-void set_stencil_test(int mask, int ref, int func);
-void set_stencil_replace_bits(int bits);
+GAME_API void set_blend_none();
+GAME_API void set_blend_additive();
+GAME_API void set_blend_smooth_add();
+GAME_API void set_blend_alpha();
+GAME_API void set_blend_prealpha();
+GAME_API void set_blend_multiply();
+GAME_API void set_atest(int ref);
+GAME_API void set_cull_mode(int cull);
+GAME_API void set_zenable(bool on);
+GAME_API void set_zwrite(bool on);
+GAME_API void set_color_write_mask(int mask);
+GAME_API void set_wireframe(bool on);
+GAME_API void set_stencil_test(int mask, int ref, int func);
+GAME_API void set_stencil_replace_bits(int bits);
 
 // The window's client area as 32-bit A8R8G8B8 rows pitch bytes apart, clipped to the screen;
 // null when nothing of it is on screen or a step fails.

@@ -1,6 +1,7 @@
 // d3d_shaders.h -- shaders made from one HLSL file and a define list, shared by both, kept as
 // cache files and recompiled in place when a file they read changes.
 #pragma once
+#include "libs/inc/misc/gameApi.h"
 #include <d3d9.h>
 #include <stdint.h>
 #include "libs/inc/cont/dynArray.h"
@@ -30,8 +31,8 @@ static const int MAX_SHADERS = 64;
 void load_shader_compiler();
 bool have_shader_compiler();
 // Never null: every failure is fatal.
-Shader *create_shader(const char *file, const char *defines);
-void destroy_shader(Shader *s);
+GAME_API Shader *create_shader(const char *file, const char *defines);
+GAME_API void destroy_shader(Shader *s);
 void set_shader(Shader *s);
 void set_vs_constants(int start, const float *values, int count); // count float4s
 void set_ps_constants(int start, const float *values, int count);

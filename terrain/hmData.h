@@ -4,6 +4,7 @@
 // consecutive cells always share a row, and every coordinate wraps by masking, never by
 // division. All arrays are 16-byte aligned for the vector code of the morph and the sound groups.
 #pragma once
+#include "libs/inc/misc/gameApi.h"
 #include <math.h>
 #include <xmmintrin.h>
 
@@ -92,12 +93,12 @@ struct alignas(16) LandSoundGroup
 
 enum { LAND_SOUND_GROUPS = 8 };
 
-extern float hmap[HMAP_CELLS];
-extern float target_hmap[HMAP_CELLS];
-extern Water water[HMAP_SIZE][HMAP_SIZE];
-extern Water tmpw[HMAP_SIZE][HMAP_SIZE]; // water before the last step, for the renderer's blend
-extern Surface surface[HMAP_CELLS];
-extern LandSoundGroup land_sound[LAND_SOUND_GROUPS];
+extern GAME_API float hmap[HMAP_CELLS];
+extern GAME_API float target_hmap[HMAP_CELLS];
+extern GAME_API Water water[HMAP_SIZE][HMAP_SIZE];
+extern GAME_API Water tmpw[HMAP_SIZE][HMAP_SIZE]; // water before the last step, for the renderer's blend
+extern GAME_API Surface surface[HMAP_CELLS];
+extern GAME_API LandSoundGroup land_sound[LAND_SOUND_GROUPS];
 
 inline int cellIndex(int x, int z) { return ((z & (HMAP_SIZE - 1)) << HMAP_SIZE_SHIFT) | (x & (HMAP_SIZE - 1)); }
 inline float &heightAt(int x, int z) { return hmap[cellIndex(x, z)]; }
@@ -124,7 +125,7 @@ void reset();
 // The runtime: heights morph toward their targets (hmMorph), water flows (hmWater).
 void updateHmap(float dt);
 void morphHmap(float dt, float out[HMAP_CELLS]);
-void stopSounds();
+GAME_API void stopSounds();
 void simWater(float dt);
 void addWater(float amount);
 }

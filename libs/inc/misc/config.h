@@ -1,15 +1,16 @@
 // config.h -- settings shared by the launcher and the game program, kept in the registry.
 #pragma once
+#include "libs/inc/misc/gameApi.h"
 
 // Under HKEY_CURRENT_USER\SOFTWARE.
 extern const char config_key[];
 
 // Each false when the registry refuses the value (no key, no value, wrong type, too large);
 // a failed read leaves the caller's variable untouched.
-bool set_config_int(const char *name, int value);
-bool set_config_str(const char *name, const char *text, int len);
-bool get_config_int(const char *name, int &value);
-bool get_config_str(const char *name, char *buf, int size);
+GAME_API bool set_config_int(const char *name, int value);
+GAME_API bool set_config_str(const char *name, const char *text, int len);
+GAME_API bool get_config_int(const char *name, int &value);
+GAME_API bool get_config_str(const char *name, char *buf, int size);
 
 // The settings record; a missing or unreadable value keeps what the caller put in.
 struct ConfigSettings

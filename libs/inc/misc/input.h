@@ -1,6 +1,7 @@
 // input.h -- the input queue between a window procedure and its consumers, per-update key
 // bits and key names. The same code serves both programs.
 #pragma once
+#include "libs/inc/misc/gameApi.h"
 
 // Opaque here, the same type as <windows.h> gives it.
 struct HWND__;
@@ -41,17 +42,17 @@ enum
 };
 
 // Consumers.
-bool getEvent(InputEvent &event);
-void getMousePos(float &x, float &y);
-void setMousePos(float x, float y);
-int getMouseWheel();
-bool isMouseOver();
-bool getKeyState(int key); // held now; codes 0..255 only
-bool keyDown(int key);     // went down since the last clear_input; codes 0..255 only
-bool keyUp(int key);       // went up since the last clear_input; codes 0..255 only
-const char *getKeyName(int key);
-int getKey();
-int getChar();
+GAME_API bool getEvent(InputEvent &event);
+GAME_API void getMousePos(float &x, float &y);
+GAME_API void setMousePos(float x, float y);
+GAME_API int getMouseWheel();
+GAME_API bool isMouseOver();
+GAME_API bool getKeyState(int key); // held now; codes 0..255 only
+GAME_API bool keyDown(int key);     // went down since the last clear_input; codes 0..255 only
+GAME_API bool keyUp(int key);       // went up since the last clear_input; codes 0..255 only
+GAME_API const char *getKeyName(int key);
+GAME_API int getKey();
+GAME_API int getChar();
 
 // The program's start-up, window procedure and loop.
 void init_input(HWND window);
@@ -59,7 +60,7 @@ void push_input_event(int type, int key, int scan, int flags, int x, int y);
 void update_mouse_over();
 void clear_input();
 // The window init_input was given: the program's main window.
-HWND get_app_window();
+GAME_API HWND get_app_window();
 
 // What the input layer asks of the window system; the Windows tree's talks to Win32, tests
 // put their own in place.

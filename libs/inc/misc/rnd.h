@@ -4,11 +4,12 @@
 // seed and the same order of calls give the same world. Each call advances the state by one
 // step and uses only its high 32 bits.
 #pragma once
+#include "libs/inc/misc/gameApi.h"
 #include <stdint.h>
 #include "libs/inc/misc/math3d.h"
 
 // The state all shared code draws from; 0 until the host seeds it.
-extern uint64_t game_rnd_seed;
+extern GAME_API uint64_t game_rnd_seed;
 
 inline uint32_t lcg_next(uint64_t &state)
 {

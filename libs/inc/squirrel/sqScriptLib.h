@@ -1,6 +1,7 @@
 // sqScriptLib.h -- the common script library: the class "vec4f", seeded random numbers, colours,
 // directions, and the ramp classes "ColorRamp" and "FloatRamp".
 #pragma once
+#include "libs/inc/misc/gameApi.h"
 #include <squirrel.h>
 #include "libs/inc/misc/math3d.h"
 #include "libs/inc/squirrel/sqbind.h"
@@ -13,7 +14,7 @@ void bind_color_ramp(HSQUIRRELVM vm);
 void bind_float_ramp(HSQUIRRELVM vm);
 
 // Hue in degrees, saturation, value and alpha to (r, g, b, a); not clamped.
-vec4f hsv2rgba(float h, float s, float v, float a);
+GAME_API vec4f hsv2rgba(float h, float s, float v, float a);
 // CIE LCh(ab) with the D65 white point to sRGB and alpha; not clamped.
 vec4f lch2rgba(float L, float C, float h, float a);
 // A script colour: an integer is packed 0xAARRGGBB, anything else goes through obj_to_vec4f.

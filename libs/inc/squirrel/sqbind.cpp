@@ -1,5 +1,6 @@
 // sqbind.cpp -- handles, classes and instances, value readers, machine set-up and the error reports.
 #include "libs/inc/squirrel/sqbind.h"
+#include "libs/inc/squirrel/gameClasses.h"
 #include <dlmalloc.h>
 #include <sqext.h>
 #include <stdio.h>
@@ -9,9 +10,9 @@ template <> int sqbind::ClassTag<SqVec4f>::uniqueTag = 0;
 template <> int sqbind::ClassTag<SqColorRamp>::uniqueTag = 0;
 template <> int sqbind::ClassTag<SqFloatRamp>::uniqueTag = 0;
 template <> int sqbind::ClassTag<HmapMask>::uniqueTag = 0;
-#define SQBIND_DEFINE_TAG(C) template <> int sqbind::ClassTag<C>::uniqueTag = 0;
-SQBIND_LIBRARY_CLASSES(SQBIND_DEFINE_TAG)
-#undef SQBIND_DEFINE_TAG
+#define GAME_CLASS_DEFINE_TAG(C) template <> int sqbind::ClassTag<C>::uniqueTag = 0;
+GAME_CLASSES(GAME_CLASS_DEFINE_TAG)
+#undef GAME_CLASS_DEFINE_TAG
 
 namespace sqbind
 {

@@ -8,6 +8,7 @@
 // entry into a machine leaves its stack top as it found it, on success and on failure, so a
 // script that fails every update cannot grow the stack.
 #pragma once
+#include "libs/inc/misc/gameApi.h"
 #include <squirrel.h>
 #include <string.h>
 #include <tuple>
@@ -25,22 +26,6 @@ struct HmapMask;
 struct SqVec4f;
 struct SqColorRamp;
 struct SqFloatRamp;
-
-// The game-logic library's script classes: their tags live here, so that a class keeps its tag
-// across reloads of the library.
-#define SQBIND_LIBRARY_CLASSES(X) \
-  X(Entity) X(Player) X(WaterSource) X(SpellObject) X(ThunderstormObject) X(Fireball) X(Waterball) \
-  X(FaultMissile) X(HouseMissile) X(MeteorMissile) X(ThunderstormMissile) X(HillMissile) \
-  X(PitMissile) X(WaterSourceMissile) X(WaterSinkMissile) X(Spell) X(FireballSpell) \
-  X(WaterballSpell) X(FaultSpell) X(HouseSpell) X(MeteorSpell) X(HillSpell) X(PitSpell) \
-  X(WaterSourceSpell) X(WaterSinkSpell) X(ThunderstormSpell) X(HealingSpell) X(LightningSpell) \
-  X(WyvernMonster) X(BurnEffect) X(TreeObject) X(StoneCup1Object) X(Stone1StaticObject) \
-  X(Menhir1StaticObject) X(Menhir2StaticObject) X(ManaGatherer) X(CastleObject) X(CastleMissile) \
-  X(CastleSpell) X(ManaBall) X(WorldPortal) X(UsePortalSpell) X(BirdMonster) X(TimeTrigger) \
-  X(Sensor) X(GuardTower) X(GuardTowerMissile) X(GuardTowerSpell)
-#define SQBIND_DECLARE_CLASS(C) struct C;
-SQBIND_LIBRARY_CLASSES(SQBIND_DECLARE_CLASS)
-#undef SQBIND_DECLARE_CLASS
 
 namespace sqbind
 {
@@ -61,13 +46,11 @@ struct ClassTag
 {
   static int uniqueTag;
 };
-template <> int ClassTag<SqVec4f>::uniqueTag;
-template <> int ClassTag<SqColorRamp>::uniqueTag;
-template <> int ClassTag<SqFloatRamp>::uniqueTag;
-template <> int ClassTag<HmapMask>::uniqueTag;
-#define SQBIND_DECLARE_TAG(C) template <> int ClassTag<::C>::uniqueTag;
-SQBIND_LIBRARY_CLASSES(SQBIND_DECLARE_TAG)
-#undef SQBIND_DECLARE_TAG
+// The game-logic library's classes declare theirs in gameClasses.h.
+template <> GAME_API int ClassTag<SqVec4f>::uniqueTag;
+template <> GAME_API int ClassTag<SqColorRamp>::uniqueTag;
+template <> GAME_API int ClassTag<SqFloatRamp>::uniqueTag;
+template <> GAME_API int ClassTag<HmapMask>::uniqueTag;
 
 template <class T>
 inline SQUserPointer class_tag() { return &ClassTag<T>::uniqueTag; }
@@ -199,12 +182,12 @@ struct BoundClass<HmapMask>
 
 // Registers (or finds) the class name in the root table and under its tag in the registry.
 // Reuses only a value that is a class; any other value of that name is replaced.
-SqObject create_class(HSQUIRRELVM vm, const char *name, const char *base, SQUserPointer tag);
+GAME_API SqObject create_class(HSQUIRRELVM vm, const char *name, const char *base, SQUserPointer tag);
 // Pushes a new instance of the class registered under tag, owning object; null pushes null.
-bool push_instance(HSQUIRRELVM vm, void *object, SQUserPointer tag, const char *className, SQRELEASEHOOK hook);
+GAME_API bool push_instance(HSQUIRRELVM vm, void *object, SQUserPointer tag, const char *className, SQRELEASEHOOK hook);
 // Attaches object to the instance under construction (stack slot 1), which must not hold one
 // yet. A refused object is given to hook, so it does not leak.
-bool init_instance(void *object, HSQUIRRELVM vm, SQRELEASEHOOK hook);
+GAME_API bool init_instance(void *object, HSQUIRRELVM vm, SQRELEASEHOOK hook);
 // Frees a block of the second heap; runs no destructor.
 SQInteger releaseHook(SQUserPointer p, SQInteger size);
 
@@ -778,6 +761,6 @@ void print_callstack(HSQUIRRELVM vm, const char *error);
 } // namespace sqbind
 
 // One line about a value in the debug log.
-extern "C" void sq_debug_object(HSQOBJECT *o);
+extern "C" GAME_API void sq_debug_object(HSQOBJECT *o);
 
 #pragma GCC diagnostic pop
