@@ -7,6 +7,11 @@ set(CMAKE_CXX_EXTENSIONS OFF)
 # Same float results in both trees: SSE2, no contraction, no fast-math.
 add_compile_options(-Wall -Wextra -msse2 -mfpmath=sse -ffp-contract=off)
 
+# __FILE__, and with it every assertion text, names a source from the top of the repository
+# ("render/mesh.cpp"), a base library file from libs/inc ("cont/dynArray.h"), never the build
+# machine's folders. The later, longer prefix wins where both match.
+add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/= -fmacro-prefix-map=${CMAKE_SOURCE_DIR}/libs/inc/=)
+
 if(WIN32)
   add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
   # Runtime linked in, so a test or program needs no DLLs of the toolchain.

@@ -4,8 +4,11 @@
 #include <stdexcept>
 #include <string>
 
-extern "C" __declspec(dllexport) int host_counter = 0;
-extern "C" __declspec(dllexport) int host_add(int a, int b) { return a + b; }
+extern "C"
+{
+__declspec(dllexport) int host_counter = 0;
+__declspec(dllexport) int host_add(int a, int b) { return a + b; }
+}
 
 namespace
 {
@@ -15,13 +18,20 @@ HMODULE load_guest()
   EXPECT_NE(m, nullptr) << "LoadLibrary failed: " << GetLastError();
   return m;
 }
+
+// A function of the guest as the type it has there.
+template <class F>
+F guest_function(HMODULE m, const char *name)
+{
+  return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(m, name)));
+}
 }
 
 TEST(DllHost, GuestCallsExportedFunctionAndData)
 {
   HMODULE m = load_guest();
   ASSERT_NE(m, nullptr);
-  auto bump = (int (*)(int))GetProcAddress(m, "guest_bump");
+  auto bump = guest_function<int (*)(int)>(m, "guest_bump");
   ASSERT_NE(bump, nullptr);
   host_counter = 5;
   EXPECT_EQ(bump(3), 8 + 1);  // host_add(5, 3) + 1
@@ -33,7 +43,7 @@ TEST(DllHost, ExceptionFromGuestIsCaughtHere)
 {
   HMODULE m = load_guest();
   ASSERT_NE(m, nullptr);
-  auto thrower = (void (*)(const char *))GetProcAddress(m, "guest_throw");
+  auto thrower = guest_function<void (*)(const char *)>(m, "guest_throw");
   ASSERT_NE(thrower, nullptr);
   std::string caught;
   try
