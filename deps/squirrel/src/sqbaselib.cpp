@@ -402,16 +402,12 @@ static SQInteger array_slice(HSQUIRRELVM v) {
 
 // Calls fn(this = root, args...) and leaves the result in `out`. False on error.
 static bool callWith(HSQUIRRELVM v, const SQObject &fn, const SQObject *args, SQInteger n, SQObjectPtr &out) {
-  v->push(fn);
-  v->push(v->_roottable);
-  for (SQInteger i = 0; i < n; i++) v->push(args[i]);
-  if (SQ_FAILED(sq_call(v, n + 1, SQTrue, SQTrue))) {
-    v->pop();
-    return false;
-  }
-  out = v->top();
-  v->pop(2);
-  return true;
+  SQInteger func = v->_top;
+  v->ensure(n + 2);
+  v->_stack[v->_top++] = fn;
+  v->_stack[v->_top++] = v->_roottable;
+  for (SQInteger i = 0; i < n; i++) v->_stack[v->_top++] = args[i];
+  return sq_vm_call(v, func, n + 1, out, true);  // leaves the stack as it was
 }
 
 static SQInteger array_map(HSQUIRRELVM v) {

@@ -18,6 +18,7 @@ void SQVM::growStack(SQInteger needed) {
   if (_stack) sq_dealloc(_stack, _stacksize * sizeof(SQObjectPtr));
   _stack = ns;
   _stacksize = n;
+  for (SQOuter *o = _openouters; o; o = o->_next) o->_valptr = &_stack[o->_idx];
 }
 
 static thread_local SQObjectPtr g_nullslot;
@@ -46,16 +47,11 @@ void sq_raisef(SQVM *v, const char *fmt, ...) {
 }
 
 SQString *sq_printstring(SQVM *v, const SQObject &o) {
-  char buf[64];
-  switch (o._type) {
-    case OT_STRING: return o._unVal.pString;
-    case OT_INTEGER: snprintf(buf, sizeof(buf), "%d", o._unVal.nInteger); break;
-    case OT_FLOAT: snprintf(buf, sizeof(buf), "%g", (double)o._unVal.fFloat); break;
-    case OT_BOOL: return sq_string(v->_ss, o._unVal.nInteger ? "true" : "false");
-    case OT_NULL: return sq_string(v->_ss, "null");
-    default: snprintf(buf, sizeof(buf), "(%s : 0x%p)", sq_typename(o._type), o._unVal.pUserPointer); break;
-  }
-  return sq_string(v->_ss, buf);
+  char buf[SQ_SCALAR_TEXT];
+  if (o._type == OT_STRING) return o._unVal.pString;
+  SQInteger n = sq_scalartext(o, buf);
+  if (n < 0) n = snprintf(buf, sizeof(buf), "(%s : 0x%p)", sq_typename(o._type), o._unVal.pUserPointer);
+  return sq_string(v->_ss, buf, n);
 }
 
 SQString *sq_objval(SQVM *v, const SQObject &o) {
@@ -102,6 +98,7 @@ SQOuter *sq_vm_findouter(SQVM *v, SQInteger idx) {
   SQOuter *o = sq_new<SQOuter>();
   o->_vm = v;
   o->_idx = idx;
+  o->_valptr = &v->_stack[idx];
   o->_next = *pp;
   *pp = o;
   sq_gc_link(v->_ss, o);
@@ -114,6 +111,7 @@ static SQOuter *closeInnermost(SQVM *v) {
   v->_openouters = o->_next;
   o->_value = v->_stack[o->_idx];
   o->_vm = nullptr;
+  o->_valptr = &o->_value;
   o->_next = nullptr;
   return o;
 }
@@ -139,6 +137,7 @@ static void unparkOuters(SQVM *v, SQGenerator *g, SQInteger base) {
     o->_idx += base;
     SQ_ASSERT(!v->_openouters || v->_openouters->_idx < o->_idx);
     v->_stack[o->_idx] = o->_value;
+    o->_valptr = &v->_stack[o->_idx];
     o->_value.null();
     o->_vm = v;
     o->_next = v->_openouters;
@@ -158,10 +157,38 @@ void sq_vm_charge(SQVM *v, SQInteger amount) {
   }
 }
 
-// The generator keeps the frame's registers until its first resume.
-void sq_vm_makegenerator(SQVM *v, SQClosure *c, SQInteger base, SQInteger nargs, SQInteger target) {
+void sq_vm_growcalls(SQVM *v) {
+  if ((SQInteger)v->_calls._size >= SQ_MAX_CALL_DEPTH) sq_raisef(v, SQE_STACK_OVERFLOW);
+  v->_calls.reserve(v->_calls._alloc ? v->_calls._alloc * 2 : 16);
+}
+
+SQInteger sq_vm_prepareargs(SQVM *v, SQClosure *c, SQInteger base, SQInteger nargs, SQInteger target) {
   SQFunctionProto *f = c->_function;
+  SQInteger np = f->_nparams;
   SQObjectPtr *stk = v->_stack;
+  if (nargs != np) {
+    SQInteger nd = c->nDefaults();
+    if (nargs < np && nargs >= np - nd) {
+      for (SQInteger i = nargs; i < np; i++) stk[base + i] = c->_defaultparams[i - (np - nd)];
+      nargs = np;
+    } else if (!(f->_varparams && nargs > np)) {
+      sq_raisef(v, SQE_PARAMETER_COUNT);
+    }
+  }
+  if (f->_varparams) {
+    SQArray *va = SQArray::create(v->_ss, 0);
+    SQObjectPtr vo(OT_ARRAY, va);
+    for (SQInteger i = np; i < nargs; i++) {
+      va->append(stk[base + i]);
+      stk[base + i].null();
+    }
+    stk[base + np] = vo;
+    nargs = np + 1;
+  } else if (nargs > np) {
+    nargs = np;
+  }
+  if (!f->_generator) return nargs;
+  // the generator keeps the frame's registers until its first resume
   SQInteger end = base + f->_stacksize;
   for (SQInteger i = base + nargs; i < end; i++) stk[i].null();
   SQGenerator *g = sq_new<SQGenerator>();
@@ -175,6 +202,7 @@ void sq_vm_makegenerator(SQVM *v, SQClosure *c, SQInteger base, SQInteger nargs,
   }
   g->_ip = f->_code._vals;
   if (target >= 0) stk[target] = go;
+  return -1;
 }
 
 static SQInteger typeMaskFromType(SQObjectType t) { return (SQInteger)(t & _RT_MASK); }
@@ -222,9 +250,9 @@ void sq_vm_callnative(SQVM *v, SQNativeClosure *nc, SQInteger func, SQInteger na
   ci.target = -1;
   ci.ntraps = 0;
   ci.generator = nullptr;
-  ci.root = false;
-  ci.ctor = false;
+  ci.flags = 0;
   ci.topAtCall = func;
+  ci.frameTop = base;
   v->_stackbase = base;
   v->_nnativecalls++;
   SQInteger r;
@@ -234,13 +262,11 @@ void sq_vm_callnative(SQVM *v, SQNativeClosure *nc, SQInteger func, SQInteger na
     sq_vm_restore(v, SQSaved{saved.ncalls, func + 1, saved.stackbase, saved.nnative, saved.ntraps});
     throw;
   }
-  if ((r > 0 || r == -666) && v->_top > base) result = v->_stack[v->_top - 1];
+  if ((r > 0 || r == -666) && v->_top > base) sq_objmove(result, v->_stack[v->_top - 1]);
   else result.null();
-  SQInteger ncallsNow = (SQInteger)v->_calls.size();
-  if (ncallsNow > saved.ncalls) {
+  if (SQ_UNLIKELY((SQInteger)v->_calls.size() > saved.ncalls + 1))  // frames the native left
     while ((SQInteger)v->_calls.size() > saved.ncalls + 1) sq_vm_popframe(v);
-    v->_calls.pop_back();
-  }
+  if ((SQInteger)v->_calls.size() > saved.ncalls) v->_calls._size--;
   if (v->_openouters && v->_openouters->_idx >= base) sq_vm_closeouters(v, base);
   sq_vm_clearto(v, base);
   v->_stackbase = saved.stackbase;
@@ -392,9 +418,9 @@ static void resumeGeneratorFrame(SQVM *v, SQGenerator *g, SQInteger target, bool
   ci.target = target;
   ci.ntraps = (SQInteger)g->_traps.size();
   ci.generator = g;
-  ci.root = root;
-  ci.ctor = false;
+  ci.flags = CI_GENERATOR | (root ? CI_ROOT : 0);
   ci.topAtCall = func;
+  ci.frameTop = base + n;
   SQInteger depth = (SQInteger)v->_calls.size();
   for (SQUnsignedInteger i = 0; i < g->_traps.size(); i++)
     v->_traps.push_back(SQExceptionTrap{depth, base + g->_traps[i].reg, g->_traps[i].ip});

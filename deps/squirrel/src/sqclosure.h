@@ -8,11 +8,12 @@ struct SQVM;
 // A captured local. Open while its frame lives: the value is the slot _idx of _vm's stack (an
 // index, so stack growth cannot leave it dangling). Closed: the value lives in _value.
 struct SQOuter : SQRefCounted {
+  SQObjectPtr *_valptr;      // the value: the stack slot while open, else _value
   SQVM *_vm = nullptr;
   SQInteger _idx = 0;
   SQOuter *_next = nullptr;  // open outers of _vm, highest slot first
   SQObjectPtr _value;
-  SQOuter() : SQRefCounted(OT_OUTER) {}
+  SQOuter() : SQRefCounted(OT_OUTER), _valptr(&_value) {}
   inline SQObjectPtr &ref();
 };
 

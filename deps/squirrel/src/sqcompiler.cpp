@@ -57,8 +57,9 @@ bool writesA(uint8_t op) {
     case OP_GETOUTER: case OP_LOADROOT: case OP_GETBASE: case OP_GETG: case OP_GET: case OP_GETK:
     case OP_DELETE: case OP_ADD: case OP_SUB: case OP_MUL: case OP_DIV: case OP_MOD: case OP_ADDK:
     case OP_SUBK: case OP_MULK: case OP_DIVK: case OP_MODK: case OP_BAND: case OP_BOR: case OP_BXOR:
+    case OP_ADDI: case OP_SUBI: case OP_MULI: case OP_DIVI: case OP_MODI:
     case OP_SHL: case OP_SHR: case OP_USHR: case OP_NEG: case OP_NOT: case OP_BNOT: case OP_EQ:
-    case OP_BANDK: case OP_BORK: case OP_BXORK: case OP_SHLK: case OP_SHRK: case OP_USHRK:
+    case OP_BANDI: case OP_BORI: case OP_BXORI: case OP_SHLI: case OP_SHRI: case OP_USHRI:
     case OP_NE: case OP_LT: case OP_LE: case OP_GT: case OP_GE: case OP_CMP3: case OP_CALL:
     case OP_EQK: case OP_NEK: case OP_LTK: case OP_LEK: case OP_GTK: case OP_GEK:
     case OP_CLOSURE: case OP_NEWARRAY: case OP_TYPEOF: case OP_CLONE: case OP_IN:
@@ -198,6 +199,7 @@ class Compiler {
 
   SQObjectPtr closeFunc() {
     FuncState *fs = _fs;
+    fs->f->setPlainArgs();
     for (SQUnsignedInteger i = 0; i < fs->locals.size(); i++)
       fs->f->_locals[fs->locals[i].localinfo].endOp = (SQInteger)fs->f->_code.size();
     SQObjectPtr p = fs->protoObj;
@@ -598,10 +600,12 @@ class Compiler {
     if (r >= 0) freeReg(r);
     (void)e;
   }
+  // An integer operand travels in the instruction (ADDI ...), a float one as a literal (ADDK ...).
   void emitBinary(uint8_t op, SQInteger t, SQInteger ra, Exp &rhs, SQInteger rb) {
     if (rb < 0) {
-      uint8_t kop = op == OP_ADD ? OP_ADDK : op == OP_SUB ? OP_SUBK : op == OP_MUL ? OP_MULK : op == OP_DIV ? OP_DIVK : OP_MODK;
-      emit(kop, t, ra, 0, literal(rhs.cval));
+      SQInteger n = op - OP_ADD;  // ADD SUB MUL DIV MOD, in that order in both forms
+      if (rhs.cval._type == OT_INTEGER) emit((uint8_t)(OP_ADDI + n), t, ra, 0, rhs.cval._unVal.nInteger);
+      else emit((uint8_t)(OP_ADDK + n), t, ra, 0, literal(rhs.cval));
     } else {
       emit(op, t, ra, rb, 0);
     }
@@ -679,10 +683,9 @@ class Compiler {
     Exp r;
     (this->*next)(r);
     if (r.k == E_CONST && r.cval._type == OT_INTEGER && op >= OP_BAND && op <= OP_USHR) {
-      SQInteger k = literal(r.cval);
       freeReg(ra);
       SQInteger t = allocReg();
-      emit((uint8_t)(op - OP_BAND + OP_BANDK), t, ra, 0, k);
+      emit((uint8_t)(op - OP_BAND + OP_BANDI), t, ra, 0, r.cval._unVal.nInteger);
       e = regExp(t);
       return;
     }
@@ -999,6 +1002,11 @@ class Compiler {
       if (e.keyIsK) emit(OP_PREPCALLK, f, e.r, 0, e.key);
       else emit(OP_PREPCALL, f, e.r, e.key, 0);
       if (e.fromBase) emit(OP_MOVE, f + 1, 0, 0, 0);
+    } else if (e.k == E_GLOBAL || e.k == E_LOCAL) {  // the function and 'this' in one instruction
+      f = allocReg();
+      allocReg();
+      if (e.k == E_GLOBAL) emit(OP_PREPCALLG, f, 0, 0, e.key);
+      else emit(OP_PREPCALLR, f, e.r, 0, 0);
     } else {
       f = toNextReg(e);
       SQInteger th = allocReg();
@@ -1481,6 +1489,9 @@ class Compiler {
       }
       if (jop != OP_NOP && cmp.a == r && r >= _fs->nlocals()) {
         SQInstruction fused{jop, cmp.b, cmp.c, flags, 0};
+        const SQObjectPtr *k = flags ? &_fs->f->_literals[cmp.c] : nullptr;
+        if (k && k->_type == OT_INTEGER && k->_unVal.nInteger >= -128 && k->_unVal.nInteger <= 127)
+          fused = SQInstruction{(uint8_t)(jop - OP_JEQ + OP_JEQI), cmp.b, (uint8_t)(int8_t)k->_unVal.nInteger, 0, 0};
         code.pop_back();
         code[j - 1] = fused;
         j = j - 1;
@@ -1615,14 +1626,20 @@ class Compiler {
     markTarget();
     if (l->captured) emit(OP_CLOSE, l->nlocals, 0, 0, 0);
     // `i++` and `i < n`: the test also runs at the entry, and each iteration ends in one FORLT
-    bool counted = jentry >= 0 && cond.code.size() == 1 && cond.code[0].op == OP_JLT && !inc.code.empty() &&
-                   inc.code.back().op == OP_INCL && inc.code.back().x == 1 && inc.code.back().a == cond.code[0].a;
+    SQInstruction step{OP_NOP, 0, 0, 0, 0};
+    if (jentry >= 0 && cond.code.size() == 1 && !inc.code.empty() && inc.code.back().op == OP_INCL &&
+        inc.code.back().x == 1 && inc.code.back().a == cond.code[0].a) {
+      const SQInstruction &c0 = cond.code[0];
+      SQInteger k = c0.op == OP_JLTI ? literal(SQObjectPtr((SQInteger)(int8_t)c0.b)) : -1;
+      if (c0.op == OP_JLT) step = SQInstruction{(uint8_t)((c0.c & 2) ? OP_FORLTK : OP_FORLT), c0.a, c0.b, 0, 0};
+      else if (c0.op == OP_JLTI && k < 256) step = SQInstruction{OP_FORLTK, c0.a, (uint8_t)k, 0, 0};
+    }
+    bool counted = step.op != OP_NOP;
     if (counted) {
       _fs->f->_code[jentry] = cond.code[0];  // leaves the loop at once when false
-      inc.code.back() = cond.code[0];
-      inc.code.back().op = OP_FORLT;
+      inc.code.back() = step;
       pasteCode(inc);
-      invertJumpTo(pc() - 1, bodyStart);
+      _fs->f->_code[pc() - 1].x = (int32_t)(bodyStart - pc());
     } else {
       pasteCode(inc);
       if (jentry >= 0) {

@@ -38,6 +38,21 @@ SQ_INLINE void sq_vm_clearto(SQVM *v, SQInteger newtop) {
   v->_top = newtop;
 }
 
+// The registers [base, frameTop) of a returning script frame, from the top down, four at a
+// time: they mostly hold scalars. What lies above belongs to the caller's frame, or was cleared
+// by the frames and natives that used it.
+SQ_INLINE void sq_vm_clearframe(SQObjectPtr *p, SQObjectPtr *end) {
+  while (p - end >= 4) {
+    p -= 4;
+    if (SQ_UNLIKELY((p[0]._type | p[1]._type | p[2]._type | p[3]._type) & SQOBJECT_REF_COUNTED)) {
+      for (int i = 3; i >= 0; i--)
+        if (p[i]._type & SQOBJECT_REF_COUNTED) p[i].null();
+    }
+  }
+  while (p > end)
+    if ((--p)->_type & SQOBJECT_REF_COUNTED) p->null();
+}
+
 // Containers give the object a weak reference points to, not the reference.
 SQ_INLINE void sq_derefweak(SQObjectPtr &o) {
   if (o._type == OT_WEAKREF) o = _weakref(o)->_obj;
@@ -66,66 +81,45 @@ void sq_vm_debughook(SQVM *v, SQInteger type, SQInteger line);
 // Call and return events report the frame's current line.
 __attribute__((noinline)) void sq_vm_debughookat(SQVM *v, SQInteger type);
 
-// A generator function's call: makes the generator from the frame's arguments into stack[target].
-void sq_vm_makegenerator(SQVM *v, SQClosure *c, SQInteger base, SQInteger nargs, SQInteger target);
+// The arguments of a call that are not simply one per parameter: default values, vargv, and
+// a generator function's call, which makes the generator into stack[target] (then -1). Returns
+// the number of argument registers.
+SQInteger sq_vm_prepareargs(SQVM *v, SQClosure *c, SQInteger base, SQInteger nargs, SQInteger target);
+// Makes room for one more frame; a million frames is a stack overflow.
+void sq_vm_growcalls(SQVM *v);
 
-// Pushes a frame for closure at stack[func] with nargs values from func+1; handles default
-// parameters, vargv and generators. Returns the new frame, or null when the call finished at
-// once (a generator was made; the result is in stack[target]).
+// Pushes a frame for closure at stack[func] with nargs values from func+1. Returns the new
+// frame, or null when the call finished at once (a generator was made into stack[target]).
 SQ_INLINE SQCallInfo *sq_vm_startcall(SQVM *v, SQClosure *c, SQInteger func, SQInteger nargs, SQInteger target, bool root) {
   SQFunctionProto *f = c->_function;
   SQInteger base = func + 1;
-  SQInteger np = f->_nparams;
-  if (v->_steps >= 0) sq_vm_checksteps(v);
-  if ((SQInteger)v->_calls.size() >= SQ_MAX_CALL_DEPTH) sq_raisef(v, SQE_STACK_OVERFLOW);
-  if (base + f->_stacksize + 8 > v->_stacksize) v->growStack(base + f->_stacksize + 8);
-  SQObjectPtr *stk = v->_stack;
-  if (nargs != np) {
-    SQInteger nd = c->nDefaults();
-    if (nargs < np && nargs >= np - nd) {
-      for (SQInteger i = nargs; i < np; i++) stk[base + i] = c->_defaultparams[i - (np - nd)];
-      nargs = np;
-    } else if (!(f->_varparams && nargs > np)) {
-      sq_raisef(v, SQE_PARAMETER_COUNT);
-    }
-  }
-  if (f->_varparams) {
-    SQArray *va = SQArray::create(v->_ss, 0);
-    SQObjectPtr vo(OT_ARRAY, va);
-    for (SQInteger i = np; i < nargs; i++) {
-      va->append(stk[base + i]);
-      stk[base + i].null();
-    }
-    stk[base + np] = vo;
-    nargs = np + 1;
-  } else if (nargs > np) {
-    nargs = np;
+  if (SQ_UNLIKELY(v->_steps >= 0)) sq_vm_checksteps(v);
+  if (SQ_UNLIKELY(base + f->_stacksize + 8 > v->_stacksize)) v->growStack(base + f->_stacksize + 8);
+  if (SQ_UNLIKELY(nargs != f->_plainargs)) {
+    if (sq_vm_prepareargs(v, c, base, nargs, target) < 0) return nullptr;
   }
   // Registers above the arguments may hold the caller's dead temporaries: every instruction
   // writes a register before reading it, and the return clears the whole frame.
-  SQInteger end = base + f->_stacksize;
-  if (f->_generator) {
-    sq_vm_makegenerator(v, c, base, nargs, target);
-    return nullptr;
-  }
-  SQCallInfo &ci = v->_calls.push();
-  ci.ip = f->_code._vals;
-  ci.base = base;
-  ci.closure = c;
-  ci.literals = f->_literals._vals;
-  ci.target = target;
-  ci.ntraps = 0;
-  ci.generator = nullptr;
-  ci.root = root;
-  ci.ctor = false;
-  ci.topAtCall = v->_top;
+  if (SQ_UNLIKELY(v->_calls._size == v->_calls._alloc)) sq_vm_growcalls(v);
+  SQCallInfo *ci = v->_calls._vals + v->_calls._size++;
+  ci->ip = f->_code._vals;
+  ci->literals = f->_literals._vals;
+  ci->closure = c;
+  ci->generator = nullptr;
+  ci->base = base;
+  ci->target = target;
+  ci->topAtCall = v->_top;
+  ci->frameTop = base + f->_stacksize;
+  ci->ntraps = 0;
+  ci->flags = root ? CI_ROOT : 0;
   v->_stackbase = base;
+  SQInteger end = base + f->_stacksize;
   if (end > v->_top) v->_top = end;
   if (SQ_UNLIKELY(v->_debugHookOn)) {
     sq_vm_debughookat(v, 'c');
     return &v->_calls.back();
   }
-  return &ci;
+  return ci;
 }
 
 // Runs a native closure on stack[func .. func+nargs]; its result goes to `result`.

@@ -15,7 +15,7 @@
 namespace {
 
 const uint8_t stream_magic[4] = {'V', 'S', 'Q', 'B'};
-const uint8_t stream_version = 2;  // 2: NEWSLOT marks class members
+const uint8_t stream_version = 3;  // 2: NEWSLOT marks class members; 3: integer operands in x
 const uint8_t function_tag[4] = {'F', 'U', 'N', 'C'};
 const uint8_t end_tag[4] = {'T', 'A', 'I', 'L'};
 
@@ -121,18 +121,23 @@ constexpr OpShape shapes[] = {
   ROW(MULK, DST, REG, NONE, LIT, F_CODE),
   ROW(DIVK, DST, REG, NONE, LIT, F_CODE),
   ROW(MODK, DST, REG, NONE, LIT, F_CODE),
+  ROW(ADDI, DST, REG, NONE, INT, F_CODE),
+  ROW(SUBI, DST, REG, NONE, INT, F_CODE),
+  ROW(MULI, DST, REG, NONE, INT, F_CODE),
+  ROW(DIVI, DST, REG, NONE, INT, F_CODE),
+  ROW(MODI, DST, REG, NONE, INT, F_CODE),
   ROW(BAND, DST, REG, REG, NONE, 0),
   ROW(BOR, DST, REG, REG, NONE, 0),
   ROW(BXOR, DST, REG, REG, NONE, 0),
   ROW(SHL, DST, REG, REG, NONE, 0),
   ROW(SHR, DST, REG, REG, NONE, 0),
   ROW(USHR, DST, REG, REG, NONE, 0),
-  ROW(BANDK, DST, REG, NONE, LIT, 0),
-  ROW(BORK, DST, REG, NONE, LIT, 0),
-  ROW(BXORK, DST, REG, NONE, LIT, 0),
-  ROW(SHLK, DST, REG, NONE, LIT, 0),
-  ROW(SHRK, DST, REG, NONE, LIT, 0),
-  ROW(USHRK, DST, REG, NONE, LIT, 0),
+  ROW(BANDI, DST, REG, NONE, INT, 0),
+  ROW(BORI, DST, REG, NONE, INT, 0),
+  ROW(BXORI, DST, REG, NONE, INT, 0),
+  ROW(SHLI, DST, REG, NONE, INT, 0),
+  ROW(SHRI, DST, REG, NONE, INT, 0),
+  ROW(USHRI, DST, REG, NONE, INT, 0),
   ROW(NEG, DST, REG, NONE, NONE, F_CODE),
   ROW(NOT, DST, REG, NONE, NONE, 0),
   ROW(BNOT, DST, REG, NONE, NONE, 0),
@@ -158,10 +163,18 @@ constexpr OpShape shapes[] = {
   ROW(JLE, REG, RK, CMPFLAGS, LOOP, F_CODE),
   ROW(JGT, REG, RK, CMPFLAGS, LOOP, F_CODE),
   ROW(JGE, REG, RK, CMPFLAGS, LOOP, F_CODE),
+  ROW(JEQI, REG, NONE, BOOL, LOOP, 0),
+  ROW(JNEI, REG, NONE, BOOL, LOOP, 0),
+  ROW(JLTI, REG, NONE, BOOL, LOOP, F_CODE),
+  ROW(JLEI, REG, NONE, BOOL, LOOP, F_CODE),
+  ROW(JGTI, REG, NONE, BOOL, LOOP, F_CODE),
+  ROW(JGEI, REG, NONE, BOOL, LOOP, F_CODE),
   ROW(CALL, DST, REG, ARGS, NONE, F_CODE),
   ROW(TAILCALL, DST, REG, ARGS, NONE, F_CODE),
   ROW(PREPCALL, DST2, REG, REG, NONE, F_CODE),
   ROW(PREPCALLK, DST2, REG, NONE, LIT, F_CODE),
+  ROW(PREPCALLG, DST2, NONE, NONE, STRLIT, F_CODE),
+  ROW(PREPCALLR, DST2, REG, NONE, NONE, 0),
   ROW(RETURN, REG, NONE, BOOL, NONE, F_END),
   ROW(CLOSURE, DST, NONE, NONE, FUNC, 0),
   ROW(NEWTABLE, DST, NONE, NONE, SIZE, 0),
@@ -181,7 +194,8 @@ constexpr OpShape shapes[] = {
   ROW(IN, DST, REG, REG, NONE, F_CODE),
   ROW(CLOSE, CLOSE, NONE, NONE, NONE, 0),
   ROW(INCL, DST, NONE, NONE, INT, F_CODE),
-  ROW(FORLT, DST, RK, CMPFLAGS, LOOP, F_CODE),
+  ROW(FORLT, DST, REG, NONE, LOOP, F_CODE),
+  ROW(FORLTK, DST, LIT, NONE, LOOP, F_CODE),
   ROW(LINE, NONE, NONE, NONE, INT, F_CODE),
 };
 #undef ROW
@@ -359,6 +373,7 @@ SQObjectPtr read_function(Reader &in, int depth) {
   if (flags > 3) fault("invalid bytecode: unknown function flags");
   f->_varparams = (flags & 1) != 0;
   f->_generator = (flags & 2) != 0;
+  f->setPlainArgs();
   for (SQUnsignedInteger i = 0, n = in.count(max_count, "literals"); i < n; i++) f->_literals.push_back(read_value(in));
   for (SQUnsignedInteger i = 0, n = in.count(max_outers, "outers"); i < n; i++) {
     SQOuterInfo o;

@@ -30,6 +30,10 @@ struct SQFunctionProto : SQRefCounted {
   SQInteger _nparams = 1;  // including 'this'
   SQInteger _stacksize = 2;
   bool _varparams = false, _generator = false;
+  // the argument count of a call that needs no preparation (no default values, vargv or
+  // generator); -1 when every call needs it. Set with the three above.
+  SQInteger _plainargs = 1;
+  void setPlainArgs() { _plainargs = _varparams || _generator ? -1 : _nparams; }
   SQFunctionProto() : SQRefCounted(OT_FUNCPROTO) {}
   SQInteger lineOf(SQInteger op) const;
 };

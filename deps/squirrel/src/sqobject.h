@@ -58,6 +58,17 @@ SQ_INLINE void sq_objcopy(SQObject &dst, const SQObject &src) {
   dst._unVal = src._unVal;
 }
 
+struct SQObjectPtr;
+// Moves src into dst without count changes on the moved value; src is left null.
+SQ_INLINE void sq_objmove(SQObject &dst, SQObject &src) {
+  SQObjectType oldType = dst._type;
+  SQObjectValue oldVal = dst._unVal;
+  sq_objcopy(dst, src);
+  src._type = OT_NULL;
+  src._unVal.raw = 0;
+  sq_objrelease(oldType, oldVal);
+}
+
 inline SQObject sq_mkobj(SQObjectType t, SQRefCounted *p) {
   SQObject o;
   o._type = t;

@@ -29,8 +29,9 @@
   X(DELETE)     /* R[a] = delete R[b][R[c]] */ \
   X(ADD) X(SUB) X(MUL) X(DIV) X(MOD)      /* R[a] = R[b] op R[c] */ \
   X(ADDK) X(SUBK) X(MULK) X(DIVK) X(MODK) /* R[a] = R[b] op K[x] */ \
+  X(ADDI) X(SUBI) X(MULI) X(DIVI) X(MODI) /* R[a] = R[b] op x (an integer) */ \
   X(BAND) X(BOR) X(BXOR) X(SHL) X(SHR) X(USHR) /* R[a] = R[b] op R[c] */ \
-  X(BANDK) X(BORK) X(BXORK) X(SHLK) X(SHRK) X(USHRK) /* R[a] = R[b] op K[x] */ \
+  X(BANDI) X(BORI) X(BXORI) X(SHLI) X(SHRI) X(USHRI) /* R[a] = R[b] op x (an integer) */ \
   X(NEG) X(NOT) X(BNOT) /* R[a] = op R[b] */ \
   X(EQ) X(NE) X(LT) X(LE) X(GT) X(GE) X(CMP3) /* R[a] = R[b] op R[c] */ \
   X(EQK) X(NEK) X(LTK) X(LEK) X(GTK) X(GEK) /* R[a] = R[b] op K[c] */ \
@@ -38,10 +39,13 @@
   X(JZ)         /* if R[a] is false jump x */ \
   X(JNZ)        /* if R[a] is true jump x */ \
   X(JEQ) X(JNE) X(JLT) X(JLE) X(JGT) X(JGE) /* if (R[a] op RK) == (c & 1) jump x; RK = c & 2 ? K[b] : R[b] */ \
+  X(JEQI) X(JNEI) X(JLTI) X(JLEI) X(JGTI) X(JGEI) /* if (R[a] op b) == (c & 1) jump x; b a signed 8-bit integer */ \
   X(CALL)       /* R[a] = R[b](R[b+1] as this, R[b+2 .. b+c]); c counts this */ \
   X(TAILCALL)   /* as CALL, reusing this frame when the callee is a script function */ \
   X(PREPCALL)   /* R[a] = R[b][R[c]]; R[a+1] = R[b] */ \
   X(PREPCALLK)  /* R[a] = R[b][K[x]]; R[a+1] = R[b] */ \
+  X(PREPCALLG)  /* R[a] = this[K[x]], else root[K[x]]; R[a+1] = this */ \
+  X(PREPCALLR)  /* R[a] = R[b]; R[a+1] = this */ \
   X(RETURN)     /* return R[a] if c else null */ \
   X(CLOSURE)    /* R[a] = closure of nested function x */ \
   X(NEWTABLE)   /* R[a] = {} sized for x */ \
@@ -61,7 +65,8 @@
   X(IN)         /* R[a] = R[b] in R[c] */ \
   X(CLOSE)      /* close outers of registers >= a */ \
   X(INCL)       /* R[a] += x (integer fast path, then generic add) */ \
-  X(FORLT)      /* R[a] += 1, then as JLT: the step and test of a counted for loop */ \
+  X(FORLT)      /* R[a] += 1, then while R[a] < R[b] jump x: the step and test of a counted for loop */ \
+  X(FORLTK)     /* as FORLT with the bound K[b] */ \
   X(LINE)       /* source line x starts (emitted with debug info only): calls the debug hook */
 
 enum SQOpcode : uint8_t {

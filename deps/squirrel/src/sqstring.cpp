@@ -2,6 +2,7 @@
 // Invariant: every live string is in the bucket of its hash; buckets double when the count
 // passes the bucket number.
 #include "sqstate.h"
+#include <stdio.h>
 
 // Long strings hash a sample of at most about 32 characters, so building a long string piece by
 // piece stays linear in its copies; equal hashes still compare every byte.
@@ -64,11 +65,11 @@ static SQString *link(SQSharedState *ss, SQString *n) {
   return n;
 }
 
-SQString *sq_string_concat(SQSharedState *ss, const SQString *a, const SQString *b) {
-  SQInteger len = a->_len + b->_len;
+SQString *sq_string_concat(SQSharedState *ss, const SQChar *a, SQInteger la, const SQChar *b, SQInteger lb) {
+  SQInteger len = la + lb;
   SQString *n = allocString(ss, len);
-  memcpy(n->_val, a->_val, a->_len);
-  memcpy(n->_val + a->_len, b->_val, b->_len);
+  memcpy(n->_val, a, la);
+  memcpy(n->_val + la, b, lb);
   n->_hash = sq_hashstring(n->_val, len);
   SQString *old = find(ss->_strings, n->_val, len, n->_hash);
   if (old) {
@@ -76,6 +77,29 @@ SQString *sq_string_concat(SQSharedState *ss, const SQString *a, const SQString 
     return old;
   }
   return link(ss, n);
+}
+
+SQInteger sq_scalartext(const SQObject &o, SQChar *buf) {
+  switch (o._type) {
+    case OT_INTEGER: {  // by hand: this runs on every concatenation of a number
+      SQUnsignedInteger u = (SQUnsignedInteger)o._unVal.nInteger;
+      if (o._unVal.nInteger < 0) u = 0u - u;
+      SQChar digits[12];
+      SQInteger n = 0, len = 0;
+      do {
+        digits[n++] = (SQChar)('0' + u % 10);
+        u /= 10;
+      } while (u);
+      if (o._unVal.nInteger < 0) buf[len++] = '-';
+      while (n) buf[len++] = digits[--n];
+      buf[len] = 0;
+      return len;
+    }
+    case OT_FLOAT: return snprintf(buf, SQ_SCALAR_TEXT, "%g", (double)o._unVal.fFloat);
+    case OT_BOOL: return snprintf(buf, SQ_SCALAR_TEXT, "%s", o._unVal.nInteger ? "true" : "false");
+    case OT_NULL: return snprintf(buf, SQ_SCALAR_TEXT, "null");
+    default: return -1;
+  }
 }
 
 SQString *sq_string(SQSharedState *ss, const SQChar *s, SQInteger len) {

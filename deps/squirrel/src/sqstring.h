@@ -15,7 +15,11 @@ struct SQString : SQRefCounted {
 // The one string with these bytes (len < 0: up to the zero).
 SQString *sq_string(SQSharedState *ss, const SQChar *s, SQInteger len = -1);
 SQHash sq_hashstring(const SQChar *s, SQInteger len);
-SQString *sq_string_concat(SQSharedState *ss, const SQString *a, const SQString *b);
+SQString *sq_string_concat(SQSharedState *ss, const SQChar *a, SQInteger la, const SQChar *b, SQInteger lb);
+// The text of an integer, float, bool or null as the language prints it, into buf (at least
+// SQ_SCALAR_TEXT bytes); its length, or -1 for other values.
+#define SQ_SCALAR_TEXT 64
+SQInteger sq_scalartext(const SQObject &o, SQChar *buf);
 
 // Intern table: every live string is in exactly one bucket, found by hash & (size - 1).
 struct SQStringTable {

@@ -54,16 +54,28 @@ bool sq_vm_equal(SQVM *, const SQObject &a, const SQObject &b) {
 
 // ---- arithmetic ----
 
+// The text of one operand of a concatenation: a string's own, a number's written into buf, or
+// what _tostring gives (held in keep).
+static const SQChar *concatText(SQVM *v, const SQObject &o, SQChar *buf, SQObjectPtr &keep, SQInteger &len) {
+  if (o._type == OT_STRING) {
+    len = _string(o)->_len;
+    return _string(o)->_val;
+  }
+  len = sq_scalartext(o, buf);
+  if (len >= 0) return buf;
+  sq_vm_tostring(v, o, keep);
+  len = _string(keep)->_len;
+  return _string(keep)->_val;
+}
+
 static void concat(SQVM *v, const SQObject &a, const SQObject &b, SQObjectPtr &res) {
-  SQObjectPtr sa, sb;
-  if (a._type == OT_STRING) sa = a;
-  else sq_vm_tostring(v, a, sa);
-  if (b._type == OT_STRING) sb = b;
-  else sq_vm_tostring(v, b, sb);
-  SQInteger la = _string(sa)->_len, lb = _string(sb)->_len;
+  SQChar bufa[SQ_SCALAR_TEXT], bufb[SQ_SCALAR_TEXT];
+  SQObjectPtr ka, kb;
+  SQInteger la, lb;
+  const SQChar *ta = concatText(v, a, bufa, ka, la), *tb = concatText(v, b, bufb, kb, lb);
   if ((SQUnsignedInteger)la + (SQUnsignedInteger)lb > 0x3FFFFFFF) sq_raisef(v, SQE_STRING_TOO_LONG);
   if (v->_steps >= 0) sq_vm_charge(v, (la + lb) >> 10);
-  res = SQObjectPtr(OT_STRING, sq_string_concat(v->_ss, _string(sa), _string(sb)));
+  res = SQObjectPtr(OT_STRING, sq_string_concat(v->_ss, ta, la, tb, lb));
 }
 
 static const char opChars[] = {'+', '-', '*', '/', '%'};
@@ -265,6 +277,13 @@ void sq_vm_execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAtO
             if (ci->closure->_base) R(in.a) = sq_mkobj(OT_CLASS, ci->closure->_base);
             else R(in.a).null();
             break;
+          CASE(OP_PREPCALLR):
+            R(in.a + 1) = R(0);
+            R(in.a) = R(in.b);
+            break;
+          CASE(OP_PREPCALLG):
+            R(in.a + 1) = R(0);  // 'this' of the call, then as GETG
+            [[fallthrough]];
           CASE(OP_GETG): {
             const SQObject &key = K(in.x);
             const SQObjectPtr &self = R(0);
@@ -467,6 +486,29 @@ void sq_vm_execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAtO
           ARITH_RK(OP_MUL, OP_MULK, 2, x * y)
 #undef ARITH_RK
 #undef ARITH
+// An integer operand in x: only the register's type is tested.
+#define ARITH_I(OP, IDX, EXPR)                                                       \
+  CASE(OP): {                                                                         \
+    const SQObjectPtr &a = R(in.b);                                                  \
+    if (SQ_LIKELY(a._type == OT_INTEGER)) {                                          \
+      SQUnsignedInteger x = (SQUnsignedInteger)a._unVal.nInteger, y = (SQUnsignedInteger)in.x; \
+      R(in.a).setInteger((SQInteger)(EXPR));                                         \
+      break;                                                                         \
+    }                                                                                \
+    if (a._type == OT_FLOAT) {                                                       \
+      SQFloat x = a._unVal.fFloat, y = (SQFloat)in.x;                                \
+      R(in.a).setFloat(EXPR);                                                        \
+      break;                                                                         \
+    }                                                                                \
+    SAVEIP();                                                                        \
+    arithInto(v, IDX, a, SQObjectPtr((SQInteger)in.x), ci->base + in.a);            \
+    RELOAD();                                                                        \
+    break;                                                                           \
+  }
+          ARITH_I(OP_ADDI, 0, x + y)
+          ARITH_I(OP_SUBI, 1, x - y)
+          ARITH_I(OP_MULI, 2, x * y)
+#undef ARITH_I
 // Integer division by a positive integer and float division inline; the rest in arithSlow.
 #define DIVMOD(OP, B, IDX, IEXPR, FLOATS)                                            \
   CASE(OP): {                                                                         \
@@ -491,6 +533,23 @@ void sq_vm_execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAtO
           DIVMOD(OP_MOD, R(in.c), 4, x % y, false)
           DIVMOD(OP_MODK, K(in.x), 4, x % y, false)
 #undef DIVMOD
+// Integer division by a positive integer operand inline; the rest (zero, negative, floats) in arithSlow.
+#define DIVMOD_I(OP, IDX, IEXPR)                                                     \
+  CASE(OP): {                                                                         \
+    const SQObjectPtr &a = R(in.b);                                                  \
+    if (SQ_LIKELY(a._type == OT_INTEGER && in.x > 0)) {                              \
+      SQInteger x = a._unVal.nInteger, y = in.x;                                     \
+      R(in.a).setInteger(IEXPR);                                                     \
+      break;                                                                         \
+    }                                                                                \
+    SAVEIP();                                                                        \
+    arithInto(v, IDX, a, SQObjectPtr((SQInteger)in.x), ci->base + in.a);            \
+    RELOAD();                                                                        \
+    break;                                                                           \
+  }
+          DIVMOD_I(OP_DIVI, 3, x / y)
+          DIVMOD_I(OP_MODI, 4, x % y)
+#undef DIVMOD_I
           CASE(OP_INCL): {
             SQObjectPtr &a = R(in.a);
             if (a._type == OT_INTEGER) {
@@ -506,30 +565,41 @@ void sq_vm_execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAtO
             RELOAD();
             break;
           }
-          CASE(OP_BAND): CASE(OP_BOR): CASE(OP_BXOR): CASE(OP_SHL): CASE(OP_SHR): CASE(OP_USHR):
-          CASE(OP_BANDK): CASE(OP_BORK): CASE(OP_BXORK): CASE(OP_SHLK): CASE(OP_SHRK): CASE(OP_USHRK): {
-            const bool lit = in.op >= OP_BANDK;
-            const uint8_t op = lit ? (uint8_t)(in.op - OP_BANDK + OP_BAND) : in.op;
-            const SQObject &a = R(in.b), &b = lit ? (const SQObject &)K(in.x) : (const SQObject &)R(in.c);
-            if (a._type == OT_INTEGER && b._type == OT_INTEGER) {
-              SQUnsignedInteger x = (SQUnsignedInteger)a._unVal.nInteger, y = (SQUnsignedInteger)b._unVal.nInteger, r;
-              switch (op) {
-                case OP_BAND: r = x & y; break;
-                case OP_BOR: r = x | y; break;
-                case OP_BXOR: r = x ^ y; break;
-                case OP_SHL: r = x << (y & 31); break;
-                case OP_SHR: r = (SQUnsignedInteger)(a._unVal.nInteger >> (y & 31)); break;
-                default: r = x >> (y & 31); break;
-              }
-              R(in.a).setInteger((SQInteger)r);
-              break;
-            }
-            SAVEIP();
-            SQObjectPtr res;
-            bitwise(v, op, a, b, res);
-            R(in.a) = res;
-            break;
-          }
+// Bitwise ops on two registers, or a register and an integer in x.
+#define BITWISE(OP, OPI, EXPR)                                                       \
+  CASE(OP): {                                                                         \
+    const SQObject &a = R(in.b), &b = R(in.c);                                       \
+    if (SQ_LIKELY(a._type == OT_INTEGER && b._type == OT_INTEGER)) {                 \
+      SQUnsignedInteger x = (SQUnsignedInteger)a._unVal.nInteger, y = (SQUnsignedInteger)b._unVal.nInteger; \
+      R(in.a).setInteger((SQInteger)(EXPR));                                         \
+      break;                                                                         \
+    }                                                                                \
+    SAVEIP();                                                                        \
+    SQObjectPtr res;                                                                 \
+    bitwise(v, OP, a, b, res);                                                       \
+    R(in.a) = res;                                                                   \
+    break;                                                                           \
+  }                                                                                  \
+  CASE(OPI): {                                                                        \
+    const SQObject &a = R(in.b);                                                     \
+    if (SQ_LIKELY(a._type == OT_INTEGER)) {                                          \
+      SQUnsignedInteger x = (SQUnsignedInteger)a._unVal.nInteger, y = (SQUnsignedInteger)in.x; \
+      R(in.a).setInteger((SQInteger)(EXPR));                                         \
+      break;                                                                         \
+    }                                                                                \
+    SAVEIP();                                                                        \
+    SQObjectPtr res;                                                                 \
+    bitwise(v, OP, a, SQObjectPtr((SQInteger)in.x), res);                           \
+    R(in.a) = res;                                                                   \
+    break;                                                                           \
+  }
+          BITWISE(OP_BAND, OP_BANDI, x & y)
+          BITWISE(OP_BOR, OP_BORI, x | y)
+          BITWISE(OP_BXOR, OP_BXORI, x ^ y)
+          BITWISE(OP_SHL, OP_SHLI, x << (y & 31))
+          BITWISE(OP_SHR, OP_SHRI, (SQUnsignedInteger)((SQInteger)x >> (y & 31)))
+          BITWISE(OP_USHR, OP_USHRI, x >> (y & 31))
+#undef BITWISE
           CASE(OP_NEG): {
             const SQObjectPtr &a = R(in.b);
             if (a._type == OT_INTEGER) {
@@ -626,21 +696,63 @@ void sq_vm_execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAtO
           JCMP(OP_JLE, <=)
           JCMP(OP_JGT, >)
           JCMP(OP_JGE, >=)
-          CASE(OP_FORLT): {
-            SQObjectPtr &a = R(in.a);
-            if (SQ_LIKELY(a._type == OT_INTEGER)) {
-              a._unVal.nInteger = (SQInteger)((SQUnsignedInteger)a._unVal.nInteger + 1u);
-            } else if (a._type == OT_FLOAT) {
-              a._unVal.fFloat += 1.0f;
-            } else {
-              SAVEIP();
-              arithInto(v, 0, a, SQObjectPtr((SQInteger)1), ci->base + in.a);
-              RELOAD();
-            }
-          }
-          JCMP_BODY(<)
 #undef JCMP_BODY
 #undef JCMP
+// Compare-and-jump with a signed 8-bit integer in b.
+#define JCMPI(OP, CMP)                                                               \
+  CASE(OP): {                                                                        \
+    const SQObject &a = R(in.a);                                                     \
+    SQInteger y = (int8_t)in.b;                                                      \
+    bool t;                                                                          \
+    if (SQ_LIKELY(a._type == OT_INTEGER)) {                                          \
+      t = a._unVal.nInteger CMP y;                                                   \
+    } else {                                                                         \
+      SAVEIP();                                                                      \
+      SQInteger r = compareCopies(v, a, SQObjectPtr(y));                            \
+      RELOAD();                                                                      \
+      t = r CMP 0;                                                                   \
+    }                                                                                \
+    if (t == (bool)(in.c & 1)) JUMP(in.x);                                           \
+    break;                                                                           \
+  }
+          JCMPI(OP_JLTI, <)
+          JCMPI(OP_JLEI, <=)
+          JCMPI(OP_JGTI, >)
+          JCMPI(OP_JGEI, >=)
+#undef JCMPI
+          CASE(OP_JEQI): CASE(OP_JNEI): {
+            const SQObject &a = R(in.a);
+            SQInteger y = (int8_t)in.b;
+            bool eq = a._type == OT_INTEGER ? a._unVal.nInteger == y : sq_vm_equal(v, a, SQObjectPtr(y));
+            if ((eq == (in.op == OP_JEQI)) == (bool)(in.c & 1)) JUMP(in.x);
+            break;
+          }
+// The step and test of a counted loop: R[a] += 1, then back to the body while R[a] < bound.
+#define FORLT(OP, BOUND)                                                             \
+  CASE(OP): {                                                                        \
+    SQObjectPtr &a = R(in.a);                                                        \
+    const SQObject &b = BOUND;                                                       \
+    if (SQ_LIKELY(a._type == OT_INTEGER && b._type == OT_INTEGER)) {                 \
+      SQInteger i = (SQInteger)((SQUnsignedInteger)a._unVal.nInteger + 1u);          \
+      a._unVal.nInteger = i;                                                         \
+      if (i < b._unVal.nInteger) JUMP(in.x);                                         \
+      break;                                                                         \
+    }                                                                                \
+    SAVEIP();                                                                        \
+    if (a._type == OT_FLOAT) a._unVal.fFloat += 1.0f;                                \
+    else arithInto(v, 0, a, SQObjectPtr((SQInteger)1), ci->base + in.a);            \
+    RELOAD();                                                                        \
+    if (compareCopies(v, R(in.a), BOUND) < 0) {                                      \
+      RELOAD();                                                                      \
+      JUMP(in.x);                                                                    \
+      break;                                                                         \
+    }                                                                                \
+    RELOAD();                                                                        \
+    break;                                                                           \
+  }
+          FORLT(OP_FORLT, R(in.b))
+          FORLT(OP_FORLTK, K(in.b))
+#undef FORLT
           CASE(OP_PREPCALL): CASE(OP_PREPCALLK): {
             const SQObject &key = in.op == OP_PREPCALLK ? (const SQObject &)K(in.x) : (const SQObject &)R(in.c);
             const SQObject *found = methodSlot(v, R(in.b), key);
@@ -662,8 +774,8 @@ void sq_vm_execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAtO
           }
           CASE(OP_TAILCALL): {
             const SQObjectPtr &fn = R(in.b);
-            if (fn._type == OT_CLOSURE && !_closure(fn)->_function->_generator && !ci->generator && !ci->ctor &&
-                ci->ntraps == 0) {
+            if (fn._type == OT_CLOSURE && !_closure(fn)->_function->_generator &&
+                (ci->flags & (CI_GENERATOR | CI_CTOR)) == 0 && ci->ntraps == 0) {
               SAVEIP();
               if (v->_debugHookOn) {  // the replaced frame returns
                 sq_vm_debughookat(v, 'r');
@@ -679,7 +791,7 @@ void sq_vm_execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAtO
               sq_vm_clearto(v, func + in.c + 1);
               v->_calls.pop_back();
               SQObjectPtr keep = v->_stack[func];
-              sq_vm_startcall(v, _closure(keep), func, in.c, fr.target, fr.root);
+              sq_vm_startcall(v, _closure(keep), func, in.c, fr.target, (fr.flags & CI_ROOT) != 0);
               v->_calls.back().topAtCall = fr.topAtCall;
               RELOAD();
               break;
@@ -717,7 +829,7 @@ void sq_vm_execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAtO
               R(in.b + 1) = inst;
               SQCallInfo *callee = sq_vm_startcall(v, _closure(ctor), func, in.c, target, false);
               if (callee) {
-                callee->ctor = true;
+                callee->flags |= CI_CTOR;
                 ci = callee;
                 stk = v->_stack + ci->base;
                 ip = ci->ip;
@@ -749,7 +861,7 @@ void sq_vm_execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAtO
             RELOAD();
             v->_stackbase = ci->base;
             v->_top = ci->base + ci->closure->_function->_stacksize;
-            v->_stack[target] = res;
+            sq_objmove(v->_stack[target], res);
             break;
           }
           CASE(OP_RETURN):
@@ -758,8 +870,8 @@ void sq_vm_execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAtO
               sq_vm_debughookat(v, 'r');
               RELOAD();
             }
-            if (!ci->root && !ci->ctor && !ci->generator && ci->ntraps == 0) {  // plain return to a script caller
-              SQInteger base = ci->base, target = ci->target, top = ci->topAtCall;
+            if (SQ_LIKELY((ci->flags | ci->ntraps) == 0)) {  // plain return to a script caller
+              SQInteger base = ci->base, target = ci->target, top = ci->topAtCall, frameTop = ci->frameTop;
               // outers close first: the returned local may be captured and must keep its value
               if (v->_openouters && v->_openouters->_idx >= base) sq_vm_closeouters(v, base);
               SQObject val;  // moved out of the dying frame, no count change
@@ -771,14 +883,16 @@ void sq_vm_execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAtO
                 R(in.a)._unVal.raw = 0;
               }
               SQ_ASSERT(v->_traps.empty() || v->_traps.back().calldepth < (SQInteger)v->_calls.size() - 1);
-              v->_calls.pop_back();
-              sq_vm_clearto(v, base);
+              v->_calls._size--;
+              sq_vm_clearframe(v->_stack + frameTop, v->_stack + base);
               SQObjectPtr &dest = v->_stack[target];
               SQObjectType oldType = dest._type;
               SQObjectValue oldVal = dest._unVal;
               sq_objcopy(dest, val);
               sq_objrelease(oldType, oldVal);
-              RELOAD();  // the calling script frame
+              ci--;  // the calling script frame, just below in the same array
+              stk = v->_stack + ci->base;
+              ip = ci->ip;
               v->_stackbase = ci->base;
               v->_top = top;
               break;
@@ -791,7 +905,7 @@ void sq_vm_execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAtO
               RELOAD();
             }
             SQObjectPtr val;
-            if (ci->ctor) val = R(0);
+            if (ci->flags & CI_CTOR) val = R(0);
             else if (in.c) val = R(in.a);
             SQCallInfo fr = *ci;
             SQInteger n = fr.closure->_function->_stacksize;
@@ -813,6 +927,7 @@ void sq_vm_execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAtO
               for (SQInteger i = 0; i < ntr; i++) v->_traps.pop_back();
               g->_state = GEN_SUSPENDED;
               fr.generator = nullptr;
+              fr.flags &= ~CI_GENERATOR;
             } else {
               if (v->_openouters && v->_openouters->_idx >= fr.base) sq_vm_closeouters(v, fr.base);
               for (SQInteger i = 0; i < fr.ntraps; i++) v->_traps.pop_back();
@@ -821,7 +936,7 @@ void sq_vm_execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAtO
             v->_calls.pop_back();
             sq_vm_clearto(v, fr.base);
             if (fr.target >= 0) v->_stack[fr.target] = val;
-            if (fr.root) {
+            if (fr.flags & CI_ROOT) {
               if (!v->_calls.empty()) {
                 SQCallInfo &caller = v->_calls.back();
                 v->_stackbase = caller.base;

@@ -3,18 +3,28 @@
 #define SQVM_H
 #include "sqstate.h"
 
+// Frame kinds whose return is not a plain return to a script caller.
+enum {
+  CI_ROOT = 1,       // the execute() that started this frame returns when it ends
+  CI_CTOR = 2,       // a constructor a class call started: the call's result is 'this'
+  CI_GENERATOR = 4,  // the frame runs a generator
+};
+
 struct SQCallInfo {
   const SQInstruction *ip;
-  SQInteger base;             // stack index of the frame's 'this'
-  SQClosure *closure;         // script frame, or null for a native frame
   SQObjectPtr *literals;      // the closure's literals (null for a native frame)
+  SQClosure *closure;         // script frame, or null for a native frame
+  SQGenerator *generator;     // with CI_GENERATOR
+  SQInteger base;             // stack index of the frame's 'this'
   SQInteger target;           // stack index that receives the result, or -1
-  SQInteger ntraps;           // traps pushed by this frame
-  SQGenerator *generator;     // frame runs a generator
-  bool root;                  // the execute() that started this frame returns when it ends
-  bool ctor;                  // a constructor a class call started: the call's result is 'this'
   SQInteger topAtCall;        // caller's top, restored on return
+  SQInteger frameTop;         // base + the function's stack size: the registers a return clears
+  SQInteger unused;           // pads a frame to 64 bytes: its address is a shift of its index
+  SQInteger ntraps;           // traps pushed by this frame
+  SQInteger flags;            // CI_*
 };
+
+static_assert(sizeof(SQCallInfo) == 64, "a frame is 64 bytes");
 
 struct SQExceptionTrap {
   SQInteger calldepth;        // index of the frame in _calls
@@ -77,8 +87,8 @@ struct SQVM : SQRefCounted {
 };
 
 inline SQObjectPtr &SQOuter::ref() {
-  SQ_ASSERT(!_vm || (_idx >= 0 && _idx < _vm->_stacksize));
-  return _vm ? _vm->_stack[_idx] : _value;
+  SQ_ASSERT(_vm ? _valptr == &_vm->_stack[_idx] : _valptr == &_value);
+  return *_valptr;
 }
 
 // Raise helpers: set _lasterror and throw SQScriptError.

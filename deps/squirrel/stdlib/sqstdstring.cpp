@@ -60,34 +60,36 @@ const char *format_parse(const SQChar *fmt, SQInteger len, SQInteger *pos, Forma
 SQInteger format_string(const FormatSpec &spec, const SQChar *s, SQInteger len, SQChar *out) {
   if (spec.precision >= 0 && len > spec.precision) len = spec.precision;
   SQInteger pad = spec.width > len ? spec.width - len : 0;
-  if (out) {
-    if (!spec.left) memset(out, ' ', pad);
-    memcpy(out + (spec.left ? 0 : pad), s, len);
-    if (spec.left) memset(out + len, ' ', pad);
-  }
+  if (!spec.left) memset(out, ' ', pad);
+  memcpy(out + (spec.left ? 0 : pad), s, len);
+  if (spec.left) memset(out + len, ' ', pad);
   return len + pad;
 }
 
-// Formats into out (cap bytes, when not null) and returns the length; one routine measures and
-// writes, so both passes agree. Errors are thrown on the machine and reported as -1.
-SQInteger format_run(HSQUIRRELVM v, SQInteger fmtidx, SQChar *out, SQInteger cap) {
+// The longest piece one conversion of a number writes: widths and precisions have two digits.
+const SQInteger FORMAT_NUMBER_MAX = 512;
+
+// Formats into the machine's scratch pad, growing it as pieces need; returns the length, or -1
+// with the error thrown on the machine. *out is the pad (it may move while it grows).
+SQInteger format_run(HSQUIRRELVM v, SQInteger fmtidx, SQChar **out) {
   const SQChar *fmt;
   sq_getstring(v, fmtidx, &fmt);
   SQInteger len = sq_getsize(v, fmtidx);
   SQInteger nparam = fmtidx + 1;
   SQInteger top = sq_gettop(v);
-  SQInteger n = 0;
-  for (SQInteger i = 0; i < len;) {
-    if (fmt[i] != '%') {
-      if (out) out[n] = fmt[i];
-      n++;
-      i++;
-      continue;
+  SQInteger cap = len + FORMAT_NUMBER_MAX, n = 0;
+  SQChar *buf = sq_getscratchpad(v, cap);
+  auto room = [&](SQInteger need) {
+    if (n + need + 1 > cap) {
+      cap = (n + need + 1) * 2;
+      buf = sq_getscratchpad(v, cap);
     }
-    if (i + 1 < len && fmt[i + 1] == '%') {
-      if (out) out[n] = '%';
-      n++;
-      i += 2;
+  };
+  for (SQInteger i = 0; i < len;) {
+    if (fmt[i] != '%' || (i + 1 < len && fmt[i + 1] == '%')) {  // text, or "%%"
+      room(1);
+      buf[n++] = fmt[i];
+      i += fmt[i] == '%' ? 2 : 1;
       continue;
     }
     i++;
@@ -95,9 +97,6 @@ SQInteger format_run(HSQUIRRELVM v, SQInteger fmtidx, SQChar *out, SQInteger cap
     const char *err = format_parse(fmt, len, &i, &spec);
     if (err) return sq_throwerror(v, err), -1;
     if (nparam > top) return sq_throwerror(v, SQE_FORMAT_PARAMETERS), -1;
-    int piece;
-    char *dst = out ? out + n : nullptr;
-    size_t room = out ? (size_t)(cap - n) : 0;
     switch (spec.conv) {
       case 'd':
       case 'i':
@@ -107,12 +106,12 @@ SQInteger format_run(HSQUIRRELVM v, SQInteger fmtidx, SQChar *out, SQInteger cap
       case 'x':
       case 'X': {
         SQInteger value;
-        if (SQ_FAILED(sq_getinteger(v, nparam, &value)))
-          return sq_throwerror(v, SQE_FORMAT_INTEGER), -1;
+        if (SQ_FAILED(sq_getinteger(v, nparam, &value))) return sq_throwerror(v, SQE_FORMAT_INTEGER), -1;
+        room(FORMAT_NUMBER_MAX);
         if (spec.conv == 'd' || spec.conv == 'i' || spec.conv == 'c')
-          piece = snprintf(dst, room, spec.text, (int)value);
+          n += snprintf(buf + n, FORMAT_NUMBER_MAX, spec.text, (int)value);
         else
-          piece = snprintf(dst, room, spec.text, (unsigned int)value);
+          n += snprintf(buf + n, FORMAT_NUMBER_MAX, spec.text, (unsigned int)value);
         break;
       }
       case 'e':
@@ -121,22 +120,24 @@ SQInteger format_run(HSQUIRRELVM v, SQInteger fmtidx, SQChar *out, SQInteger cap
       case 'g':
       case 'G': {
         SQFloat value;
-        if (SQ_FAILED(sq_getfloat(v, nparam, &value)))
-          return sq_throwerror(v, SQE_FORMAT_FLOAT), -1;
-        piece = snprintf(dst, room, spec.text, (double)value);
+        if (SQ_FAILED(sq_getfloat(v, nparam, &value))) return sq_throwerror(v, SQE_FORMAT_FLOAT), -1;
+        room(FORMAT_NUMBER_MAX);
+        n += snprintf(buf + n, FORMAT_NUMBER_MAX, spec.text, (double)value);
         break;
       }
       default: {  // 's', the last conversion format_parse admits
         const SQChar *s;
-        if (SQ_FAILED(sq_getstring(v, nparam, &s)))
-          return sq_throwerror(v, SQE_FORMAT_STRING), -1;
-        piece = (int)format_string(spec, s, sq_getsize(v, nparam), dst);
+        if (SQ_FAILED(sq_getstring(v, nparam, &s))) return sq_throwerror(v, SQE_FORMAT_STRING), -1;
+        SQInteger slen = sq_getsize(v, nparam);
+        room(slen + spec.width);
+        n += format_string(spec, s, slen, buf + n);
         break;
       }
     }
-    n += piece;
     nparam++;
   }
+  buf[n] = 0;
+  *out = buf;
   return n;
 }
 
@@ -346,13 +347,9 @@ void str_register(HSQUIRRELVM v, const StrFunc (&funcs)[N]) {
 }  // namespace
 
 SQRESULT sqstd_format(HSQUIRRELVM v, SQInteger nformatstringidx, SQInteger *outlen, SQChar **output) {
-  SQInteger len = format_run(v, nformatstringidx, nullptr, 0);
+  SQInteger len = format_run(v, nformatstringidx, output);
   if (len < 0) return SQ_ERROR;
-  SQChar *out = sq_getscratchpad(v, len + 1);
-  format_run(v, nformatstringidx, out, len + 1);
-  out[len] = 0;
   *outlen = len;
-  *output = out;
   return SQ_OK;
 }
 

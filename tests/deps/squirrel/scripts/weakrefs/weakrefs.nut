@@ -52,3 +52,14 @@ foreach (v in holder) print(typeof v + " ");
 print("\n");
 local byname = { w = held.weakref() };
 foreach (k, v in byname) show(k + " " + typeof v + " " + v.len());
+// what a call held is released when it returns, however many registers its caller has
+function takes(x) { local copy = x; return 1; }
+function caller() {
+  local a = 1, b = 2, c = 3, d = 4, e = 5, f = 6, g = 7, h = 8, i = 9, j = 10;
+  local arr = [1];
+  local w = arr.weakref();
+  takes(arr);
+  arr = null;
+  return w.ref();
+}
+show(caller());
