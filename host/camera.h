@@ -5,6 +5,7 @@
 // update brings both back near [0, 256) on x and z by the same whole multiple of 256, so flight
 // of any length keeps the renderer's coordinates small and never sweeps back over the world.
 #pragma once
+#include "libs/inc/misc/gameApi.h"
 #include "libs/inc/misc/math3d.h"
 
 extern vec4f cam_pos, cam_prev_pos; // the last update's and the one before
@@ -15,11 +16,12 @@ extern float cam_move_len, cam_prev_move_len; // horizontal length of the player
 extern float dash_forward_timer, dash_back_timer; // double-tap windows, seconds
 extern int dash;                                   // -1 backward, 0 none, 1 forward
 extern bool mouse_look;                            // the mouse steers the camera
-extern vec4f cur_frame_color, prev_frame_color;    // full-screen tint; its alpha fades
+extern GAME_API vec4f cur_frame_color;             // full-screen tint; its alpha fades
+extern vec4f prev_frame_color;
 
 // Both positions: the camera jumps without gliding.
-void set_camera_pos(vec4f pos);
-void reset_fly_control();
+GAME_API void set_camera_pos(vec4f pos);
+GAME_API void reset_fly_control();
 // Camera to world, t seconds after the last update: t = 0.05 gives the last update's state,
 // t = 0 the previous update's position with the current yaw and pitch.
 Matrix44 get_camera_tm(float t);

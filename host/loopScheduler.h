@@ -8,6 +8,7 @@
 // next, so the CPU work of that pass overlaps the GPU. The once-a-second checks run only in a
 // pass that presented a frame.
 #pragma once
+#include "libs/inc/misc/gameApi.h"
 #include <stdint.h>
 
 const int TIME_RING_SIZE = 200;
@@ -55,7 +56,7 @@ public:
 
 // The step of the running update (during an update) or the seconds since the update clock
 // (during a frame), and that time as a fraction of the period.
-extern float time_dt, time_ik;
+extern GAME_API float time_dt, time_ik;
 
 class LoopScheduler
 {

@@ -1,4 +1,5 @@
-// rendererStubs.cpp -- no-op stand-ins until the 2D drawing, debug visualisation and effects land.
+// rendererStubs.cpp -- no-op stand-ins until the 2D drawing, debug visualisation, effects and
+// shadows land.
 #include "render/rendererStubs.h"
 
 void show_splash(const char *, float) {}
@@ -6,3 +7,7 @@ void set_scene_image_state_texture(Texture *) {}
 void start_draw_debug_vis() {}
 void end_draw_debug_vis() {}
 void render_common_fx(float, float) {}
+void init_common_fx() {}
+void update_common_fx(float) {}
+void reset_common_fx() {}
+void init_shadows() {}

@@ -1,0 +1,83 @@
+// gameMain.cpp -- WinMain: the data folder, clock, settings, window and device, the game systems,
+// the main loop, and the closing sequence.
+#include "host/appSettings.h"
+#include "host/gameSystems.h"
+#include "host/gameWindow.h"
+#include "host/gameWiring.h"
+#include "host/gpuLoad.h"
+#include "host/mainLoop.h"
+#include "host/windowPlacement.h"
+#include "render/d3d_misc.h"
+#include "render/d3d_render.h"
+#include "render/rendererStubs.h"
+#include "libs/inc/misc/debug.h"
+#include "libs/inc/misc/folderWatch.h"
+#include "libs/inc/misc/input.h"
+#include "libs/inc/misc/paths.h"
+#include "libs/inc/misc/refTime.h"
+#include "libs/inc/misc/rnd.h"
+#include <stdlib.h>
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
+{
+  wire_game();
+  app_instance = instance;
+  if (!get_exe_path(app_path, sizeof app_path))
+    app_path[0] = 0;
+  debug("app path: '%s'", app_path);
+  init_ref_time();
+  game_rnd_seed = uint64_t(get_ref_time());
+  set_update_rate(20, 5);
+  int64_t start = get_ref_time();
+
+  if (!register_window_class())
+    exit(0);
+  load_app_settings();
+  isFullscreen = app_window.fullscreen;
+
+  RECT work;
+  if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0))
+    work = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  IntRect c = centred_client_rect(IntRect{int(work.left), int(work.top), int(work.right), int(work.bottom)},
+                                  app_window.width, app_window.height);
+  RECT r = {c.left, c.top, c.right, c.bottom};
+  AdjustWindowRectEx(&r, WS_OVERLAPPEDWINDOW, FALSE, WS_EX_APPWINDOW);
+  if (isFullscreen)
+  {
+    app_hwnd = CreateWindowExA(WS_EX_TOPMOST, "VelmoraWindow", game_window_title, WS_POPUP | WS_VISIBLE, 0, 0, 0, 0,
+                               nullptr, nullptr, instance, nullptr);
+    ShowWindow(app_hwnd, SW_SHOWNORMAL);
+  }
+  else
+  {
+    app_hwnd = CreateWindowExA(WS_EX_APPWINDOW, "VelmoraWindow", game_window_title, WS_OVERLAPPEDWINDOW, r.left, r.top,
+                               app_window.width ? r.right - r.left : CW_USEDEFAULT,
+                               app_window.height ? r.bottom - r.top : CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
+    ShowWindow(app_hwnd, app_window.width ? SW_SHOWNORMAL : SW_SHOWMAXIMIZED);
+  }
+  if (!app_hwnd)
+    fatal("can't create the game window");
+  RECT client;
+  GetClientRect(app_hwnd, &client);
+  if (!app_window.width)
+    app_window.width = int(client.right);
+  if (!app_window.height)
+    app_window.height = int(client.bottom);
+
+  init_folder_watch();
+  init_input(app_hwnd);
+  if (!init_d3d(app_hwnd, app_window.width, app_window.height))
+    fatal("can't create the Direct3D 9 device for the game window");
+  if (isFullscreen)
+    clip_cursor_to_window(app_hwnd);
+  init_gpu_load();
+  show_splash("Loading...", -1);
+
+  init_game_systems();
+  debug("total start-up time: %d ms", get_time_msec(get_ref_time() - start));
+  debug("free video memory: %u MB", get_free_texmem() >> 20);
+
+  run_main_loop();
+  close_all_systems();
+  return 0;
+}

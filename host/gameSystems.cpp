@@ -1,0 +1,113 @@
+// gameSystems.cpp -- the game systems started and closed in their fixed orders, the settings
+// read at start, and what follows every device reset.
+#include "host/gameSystems.h"
+#include "host/appSettings.h"
+#include "host/gameModes.h"
+#include "host/gpuLoad.h"
+#include "host/mainLoop.h"
+#include "host/sound.h"
+#include "host/soundScript.h"
+#include "render/d3d_misc.h"
+#include "render/d3d_render.h"
+#include "render/d3d_shaders.h"
+#include "render/hmRender.h"
+#include "render/postfx.h"
+#include "render/rendererStubs.h"
+#include "render/renderScene.h"
+#include "render/sky.h"
+#include "terrain/worldScript.h"
+#include "libs/inc/misc/debug.h"
+#include "libs/inc/misc/folderWatch.h"
+#include "libs/inc/misc/input.h"
+#include "libs/inc/misc/paths.h"
+#include "libs/inc/misc/rnd.h"
+#include <inttypes.h>
+
+namespace
+{
+// The deferred pass's lighting shaders (high quality), in the order they are released.
+const char *const deferred_shader_files[3] = {"dr_shadow_blur.sh", "dr_final.sh", "dr_calc_light.sh"};
+Shader *deferred_shaders[3];
+}
+
+void load_app_settings()
+{
+  ConfigSettings registry = app_config_defaults();
+  read_config_settings(registry);
+  apply_app_settings(registry, __argc, __argv);
+}
+
+void init_game_systems()
+{
+  set_update_rate(20, 5);
+  init_sound(true);
+  init_sound_script("sound/sound.nut");
+  set_listener_3d_factors(1, 1, 1);
+  debug("Graphics quality: %s", gfx_quality_name[gfx_quality]);
+
+  scene_image_tex = create_screen_rt();
+  if (!scene_image_tex)
+    fatal("can't create scene image texture");
+  if (gfx_quality == 1)
+  {
+    create_low_res_scene_textures();
+    // Made in the Part's order (final, light, blur) once the high-quality pass ships them.
+    for (int i : {1, 2, 0})
+      if (get_file_time(make_full_path(deferred_shader_files[i])))
+        deferred_shaders[i] = create_shader(deferred_shader_files[i], nullptr);
+  }
+  else
+    use_postfx = false;
+  init_sky();
+  init_land_render();
+  init_postfx();
+  create_warp_shader();
+
+  debug("game_rnd_seed=%" PRIu64 ";", game_rnd_seed);
+  setMousePos(float(d3d_wd / 2), float(d3d_ht / 2));
+
+  init_common_fx();
+  init_shadows();
+  init_world_script();
+  go_to_main_menu();
+}
+
+void close_game_systems()
+{
+  close_world_script();
+  close_postfx();
+  close_land_render();
+  close_sky();
+  for (Shader *&s : deferred_shaders)
+  {
+    destroy_shader(s);
+    s = nullptr;
+  }
+  for (int i = 3; i >= 0; i--)
+  {
+    release_texture(low_res_scene_tex[i]);
+    low_res_scene_tex[i] = nullptr;
+  }
+  release_texture(scene_image_tex);
+  scene_image_tex = nullptr;
+  close_sound_script();
+  close_sound();
+}
+
+void close_all_systems()
+{
+  debug("closing...");
+  close_game_systems();
+  close_gpu_load();
+  close_d3d();
+  close_folder_watch();
+  clear_input();
+  debug("closed all systems");
+}
+
+void app_after_resize()
+{
+  create_low_res_scene_textures();
+  set_land_dirty();
+}
+
