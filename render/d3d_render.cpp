@@ -18,7 +18,9 @@ static D3DFORMAT back_buffer_format;
 static IDirect3DSurface9 *scene_depth;
 static IDirect3DQuery9 *frame_queries[2];
 static int cur_frame_query;
-static IDirect3DSurface9 *front_grab;
+// The last grab of the front buffer: a bitmap of the window's visible client area.
+static HDC front_grab_dc;
+static HBITMAP front_grab_bitmap;
 static bool reset_incomplete;
 
 template <class T>
@@ -491,23 +493,38 @@ void *grab_front_buffer(int &width, int &height, int &pitch)
     return nullptr;
   width = int(rect.right - rect.left);
   height = int(rect.bottom - rect.top);
-  // The documented front-buffer copy target is a system-memory surface of the display's size.
-  D3DLOCKED_RECT lr;
-  if (FAILED(d3d->CreateOffscreenPlainSurface(mode.Width, mode.Height, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &front_grab,
-                                              nullptr)) ||
-      FAILED(d3d->GetFrontBufferData(0, front_grab)) || FAILED(front_grab->LockRect(&lr, &rect, D3DLOCK_READONLY)))
+  // What the screen shows there, which is what was presented: under Wine the device's own copy
+  // of its front buffer (GetFrontBufferData) reads black.
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = width;
+  bi.bmiHeader.biHeight = -height; // rows top to bottom
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  HDC screen = GetDC(nullptr);
+  void *bits = nullptr;
+  front_grab_bitmap = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  front_grab_dc = CreateCompatibleDC(screen);
+  bool ok = front_grab_bitmap && front_grab_dc && SelectObject(front_grab_dc, front_grab_bitmap) &&
+            BitBlt(front_grab_dc, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+  ReleaseDC(nullptr, screen);
+  if (!ok)
   {
-    release_com(front_grab);
+    release_front_buffer_grab();
     return nullptr;
   }
-  pitch = lr.Pitch;
-  return lr.pBits;
+  GdiFlush();
+  pitch = width * 4;
+  return bits;
 }
 
 void release_front_buffer_grab()
 {
-  if (!front_grab)
-    return;
-  front_grab->UnlockRect();
-  release_com(front_grab);
+  if (front_grab_dc)
+    DeleteDC(front_grab_dc);
+  if (front_grab_bitmap)
+    DeleteObject(front_grab_bitmap);
+  front_grab_dc = nullptr;
+  front_grab_bitmap = nullptr;
 }
