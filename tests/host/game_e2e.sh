@@ -1,0 +1,227 @@
+#!/bin/bash
+# game_e2e.sh -- game.exe end to end, from a copy of the built data folder in a fresh Wine prefix
+# under its own Xvfb: the start-up log and the main menu's world on screen, PrintScreen, Alt+Enter
+# there and back, closing with the shutdown in order and nothing left running, a fatal error at
+# start-up, the options -gfx-low and -720, the shader cache's warm start, the sound of entering
+# the world, and the launcher's Start.
+# Usage: game_e2e.sh DATA_FOLDER WORKDIR
+set -u
+bin=$(readlink -f "$1")
+mkdir -p "$2" && work=$(cd "$2" && pwd)
+here=$(dirname "$(readlink -f "$0")")
+screen="/usr/bin/python3 $here/game_screen.py"
+. "$here/../deps/bass/pulse.sh"
+
+export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES=d3dcompiler_43=n
+
+pid= xvfb=
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  [ -n "${PULSE_PID:-}" ] && pulse_stop
+  wineserver -k 2>/dev/null
+  wineserver -w 2>/dev/null
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  rm -rf "$WINEPREFIX"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+# A screen of its own, large enough for a 1280x720 client with its frame.
+rm -f "$work/display"
+Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "FAIL: no Xvfb"; exit 1; }
+export DISPLAY=:$(head -1 "$work/display")
+
+"$here/../../scripts/wine-prefix" "$work/template-prefix"
+rm -rf "$WINEPREFIX" "$work/data"
+cp -a "$work/template-prefix" "$WINEPREFIX"
+# The data folder as a player has it, with an empty shader cache.
+mkdir -p "$work/data"
+cp -a "$bin/." "$work/data/"
+rm -rf "$work/data/cache" "$work/data/shots" && mkdir "$work/data/cache"
+data=$work/data
+wineserver -p0 </dev/null >/dev/null 2>&1
+
+log=
+fail() {
+  echo "FAIL: $*"
+  [ -n "$log" ] && [ -f "$log" ] && grep -v '^ALSA\|XGetInputFocus' "$log" | tail -40 | sed 's/^/  log: /'
+  exit 1
+}
+
+# start NAME ARGS...: game.exe with its log in NAME.log; waits for the window and the end of
+# start-up; sets W X Y WIDTH HEIGHT.
+start() {
+  local name=$1; shift
+  log=$work/$name.log
+  (cd "$work" && exec wine "$data/game.exe" "$@" >"$log" 2>&1) &
+  pid=$!
+  W=
+  for _ in $(seq 300); do
+    grep -q "total start-up time" "$log" && W=$(xdotool search --name '^Velmora 0.15 DEMO$' 2>/dev/null | head -1)
+    [ -n "$W" ] && break
+    kill -0 "$pid" 2>/dev/null || fail "$name: game.exe exited during start-up"
+    sleep 0.2
+  done
+  [ -n "$W" ] || fail "$name: no window after start-up"
+  eval "$(xdotool getwindowgeometry --shell "$W")"
+}
+
+# The log's lines in this order (each a fixed string).
+in_order() {
+  local at=0 line n
+  for line in "$@"; do
+    n=$(grep -nF -- "$line" "$log" | awk -F: -v at="$at" '$1 > at { print $1; exit }')
+    [ -n "$n" ] || fail "log line '$line' missing or out of order"
+    at=$n
+  done
+}
+
+shoot() { import -window root "$work/$1.png" 2>/dev/null || fail "no screenshot"; }
+
+# The picture of the world once frames come, retried while the first frames arrive and the
+# window settles (without a window manager Wine gives a maximised window its default size back).
+expect_world() {
+  for _ in $(seq 50); do
+    eval "$(xdotool getwindowgeometry --shell "$W")"
+    shoot "$1" && $screen world "$work/$1.png" "$X" "$Y" "$WIDTH" "$HEIGHT" >"$work/$1.txt" && return 0
+    sleep 0.2
+  done
+  cat "$work/$1.txt"
+  fail "$1: no world on screen"
+}
+
+close_game() {
+  xdotool key --window "$W" alt+F4
+  for _ in $(seq 150); do
+    kill -0 "$pid" 2>/dev/null || { wait "$pid"; rc=$?; pid=; return 0; }
+    sleep 0.1
+  done
+  fail "game.exe did not exit"
+}
+
+startup_ms() { sed -n 's/^total start-up time: \([0-9]*\) ms.*/\1/p' "$log" | head -1; }
+
+# 1. A cold start at 1280x720: the start-up log, then the main menu's world.
+start cold -720
+echo "window ${WIDTH}x${HEIGHT} at ($X, $Y)"
+[ "$WIDTH" = 1280 ] && [ "$HEIGHT" = 720 ] || fail "-720 gave a ${WIDTH}x${HEIGHT} client"
+in_order "app path: '" "init d3d ok (1280x720)" "Graphics quality: high" "game_rnd_seed=" "game_rnd_seed=" \
+  "generated world in" "total start-up time: " "free video memory: "
+cold=$(startup_ms)
+expect_world menu
+echo "main menu: $(cat "$work/menu.txt")"
+
+# 2. PrintScreen: a PNG in the new folder shots/ showing what the window shows.
+xdotool key --window "$W" Print
+for _ in $(seq 50); do grep -q "screenshot captured to" "$log" && break; sleep 0.1; done
+grep -q "screenshot captured to" "$log" || fail "no screenshot taken"
+shoot printscreen
+png=$(ls "$data"/shots/shot*.png 2>/dev/null | head -1)
+[ -n "$png" ] || fail "no PNG in shots/"
+$screen same "$work/printscreen.png" "$X" "$Y" "$WIDTH" "$HEIGHT" "$png" || fail "the PNG is not the window's picture"
+xdotool key --window "$W" Print
+for _ in $(seq 50); do [ "$(ls "$data"/shots | wc -l)" = 2 ] && break; sleep 0.1; done
+[ "$(ls "$data"/shots | wc -l)" = 2 ] || fail "a second screenshot in the same second overwrote the first"
+
+# 3. Alt+Enter: fullscreen over the whole screen, then back to the window where it was.
+xdotool key --window "$W" alt+Return
+for _ in $(seq 50); do grep -q "resized d3d to 1600x900 fullscreen" "$log" && break; sleep 0.1; done
+grep -q "resized d3d to 1600x900 fullscreen" "$log" || fail "Alt+Enter did not go fullscreen"
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$W")"
+[ "$WIDTH" = 1600 ] && [ "$HEIGHT" = 900 ] || fail "fullscreen window ${WIDTH}x${HEIGHT}"
+expect_world fullscreen
+xdotool key --window "$W" alt+Return
+for _ in $(seq 50); do grep -q "resized d3d to 1280x720 windowed" "$log" && break; sleep 0.1; done
+grep -q "resized d3d to 1280x720 windowed" "$log" || fail "Alt+Enter did not come back to the window"
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$W")"
+[ "$WIDTH" = 1280 ] && [ "$HEIGHT" = 720 ] || fail "back in a ${WIDTH}x${HEIGHT} window"
+expect_world windowed-again
+
+# 4. Closing the window: exit code 0, the shutdown in its order, nothing left running.
+gpid=$(xdotool getwindowpid "$W" 2>/dev/null)
+close_game
+[ "$rc" = 0 ] || fail "closed game exited with $rc"
+in_order "closing..." "closing BASS" "close d3d" "closed all systems"
+[ -z "$gpid" ] || ! kill -0 "$gpid" 2>/dev/null || fail "game.exe still running"
+pgrep -f "$data/game.exe" >/dev/null && fail "a game.exe process is left"
+
+# 5. A warm start at low quality: the shader cache from the first start, no compiling.
+start warm -gfx-low
+in_order "Graphics quality: low" "total start-up time: "
+grep -q "instruction slots used" "$log" && fail "the warm start compiled shaders"
+warm=$(startup_ms)
+expect_world low
+close_game
+echo "start-up time: cold $cold ms, warm $warm ms"
+
+# 6. A fatal error at start-up (no sky script): its box, the whole closing sequence, exit 100.
+mv "$data/sky.nut" "$data/sky.nut.away"
+log=$work/fatal.log
+(cd "$work" && exec wine "$data/game.exe" >"$log" 2>&1) &
+pid=$!
+box=
+for _ in $(seq 300); do
+  box=$(xdotool search --name '^Velmora 0.15 DEMO - FATAL ERROR$' 2>/dev/null | head -1)
+  [ -n "$box" ] && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.2
+done
+[ -n "$box" ] || fail "no error box"
+sleep 0.5
+[ "$(xdotool search --name 'FATAL ERROR' 2>/dev/null | wc -l)" = 1 ] || fail "more than one error box"
+xdotool key --window "$box" Return
+for _ in $(seq 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && fail "game.exe did not exit after the error box"
+wait "$pid"; rc=$?; pid=
+[ "$rc" = 100 ] || fail "fatal start-up exited with $rc"
+in_order "ERROR: error in sky script" "closing..." "closing BASS" "close d3d" "closed all systems"
+mv "$data/sky.nut.away" "$data/sky.nut"
+
+# 7. Entering the world plays "enter_world" on a sound server.
+pulse_start "$work/pulse" || fail "no sound server"
+pulse_record "$work/enter.wav"
+start sound -360
+sleep 1
+close_game
+pulse_record_stop
+grep -q "BASS init OK, 3d mode" "$log" || fail "no sound device with a server"
+level=$(sox "$work/enter.wav" -n stat 2>&1 | awk '/RMS +amplitude/ { print $3 }')
+echo "sound of the start: RMS amplitude $level"
+awk -v v="$level" 'BEGIN { exit !(v > 0.01) }' || fail "nothing heard when entering the world"
+pulse_stop
+
+# 8. The launcher's Start runs this game.exe.
+log=$work/prelude.log
+(cd "$work" && exec wine "$data/prelude.exe" >"$log" 2>&1) &
+pid=$!
+L=
+for _ in $(seq 150); do
+  L=$(xdotool search --name '^Velmora Launcher$' 2>/dev/null | head -1)
+  [ -n "$L" ] && break
+  sleep 0.2
+done
+[ -n "$L" ] || fail "no launcher window"
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$L")"
+read -r sx sy < <(/usr/bin/python3 "$here/../launcher/e2e_screen.py" point start "$WIDTH" "$HEIGHT")
+xdotool mousemove --window "$L" "$sx" "$sy" click 1
+W=
+for _ in $(seq 300); do
+  W=$(xdotool search --name '^Velmora 0.15 DEMO$' 2>/dev/null | head -1)
+  [ -n "$W" ] && grep -q "total start-up time" "$log" && break
+  sleep 0.2
+done
+[ -n "$W" ] && grep -q "total start-up time" "$log" || fail "Start did not run game.exe"
+eval "$(xdotool getwindowgeometry --shell "$W")"
+expect_world launched
+pid=$(xdotool getwindowpid "$W")
+xdotool key --window "$W" alt+F4
+for _ in $(seq 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && fail "the launched game did not exit"
+pid=
+echo "PASS"
