@@ -1,6 +1,7 @@
 // camera.cpp -- camera state, its matrix between two updates, free flight, walking and mouse look.
 #include "host/camera.h"
 #include "host/appSettings.h"
+#include "host/entityLib.h"
 #include "host/keyCodes.h"
 #include "libs/inc/misc/baseHooks.h"
 #include "libs/inc/misc/input.h"
@@ -71,6 +72,8 @@ void reset_fly_control()
   cam_move_len = cam_prev_move_len = 0;
   dash = 0;
   cam_prev_pos = cam_pos;
+  if (local_player)
+    local_player->reset();
   mouse_look = false;
 }
 
@@ -168,6 +171,11 @@ void player_control(float dt)
                          make4(0, vertical, 0, 0));
   float len = getX(len3(dir));
   dir = len > 0 ? _mm_mul_ps(dir, splat(speed / len)) : zero4();
+  if (local_player)
+  {
+    local_player->move(dt, speed, dir, m, dash);
+    cam_pos = local_player->getEyePos();
+  }
   cam_move_len = sqrtf(getX(dir) * getX(dir) + getZ(dir) * getZ(dir));
 }
 
@@ -177,6 +185,11 @@ void play_mouse_look(float t)
   if (!mouse_in_window())
   {
     mouse_look = shouldHideMouse = false;
+    return;
+  }
+  if (update_spells_ui_mouse && update_spells_ui_mouse(t))
+  {
+    mouse_look = false; // the spells' interface has the mouse
     return;
   }
   cam_roll += 0.2f * moveLen * steer_by_mouse(1.0f);

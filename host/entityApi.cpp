@@ -1,5 +1,10 @@
-// entityApi.cpp -- the state game.exe shares with the game-logic library: what the library writes.
-#include "host/entityApi.h"
+// entityApi.cpp -- the state game.exe shares with the game-logic library: what the library writes,
+// and the library's functions as the last binding found them (null while none is bound).
+#include "host/entityLib.h"
+
+#define ENTITY_DEFINE_POINTER(name, result, params) name##_fn *name;
+ENTITY_FUNCTIONS(ENTITY_DEFINE_POINTER)
+#undef ENTITY_DEFINE_POINTER
 
 #define ENTITY_DEFINE_SCREEN(name) \
   BaseGuiScreen *name##_screen; \

@@ -4,10 +4,6 @@
 #include "render/errorBar.h"
 #include <stdio.h>
 
-#define ENTITY_DEFINE_POINTER(name, result, params) name##_fn *name;
-ENTITY_FUNCTIONS(ENTITY_DEFINE_POINTER)
-#undef ENTITY_DEFINE_POINTER
-
 HMODULE entity_module;
 bool force_entity_reload;
 

@@ -6,7 +6,6 @@
 #include "host/gameWiring.h"
 #include "host/gpuLoad.h"
 #include "host/mainLoop.h"
-#include "host/windowPlacement.h"
 #include "render/d3d_misc.h"
 #include "render/d3d_render.h"
 #include "render/rendererStubs.h"
@@ -35,35 +34,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
   load_app_settings();
   isFullscreen = app_window.fullscreen;
 
-  RECT work;
-  if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0))
-    work = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  IntRect c = centred_client_rect(IntRect{int(work.left), int(work.top), int(work.right), int(work.bottom)},
-                                  app_window.width, app_window.height);
-  RECT r = {c.left, c.top, c.right, c.bottom};
-  AdjustWindowRectEx(&r, WS_OVERLAPPEDWINDOW, FALSE, WS_EX_APPWINDOW);
-  if (isFullscreen)
-  {
-    app_hwnd = CreateWindowExA(WS_EX_TOPMOST, "VelmoraWindow", game_window_title, WS_POPUP | WS_VISIBLE, 0, 0, 0, 0,
-                               nullptr, nullptr, instance, nullptr);
-    ShowWindow(app_hwnd, SW_SHOWNORMAL);
-  }
-  else
-  {
-    app_hwnd = CreateWindowExA(WS_EX_APPWINDOW, "VelmoraWindow", game_window_title, WS_OVERLAPPEDWINDOW, r.left, r.top,
-                               app_window.width ? r.right - r.left : CW_USEDEFAULT,
-                               app_window.height ? r.bottom - r.top : CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
-    ShowWindow(app_hwnd, app_window.width ? SW_SHOWNORMAL : SW_SHOWMAXIMIZED);
-  }
-  if (!app_hwnd)
-    fatal("can't create the game window");
-  RECT client;
-  GetClientRect(app_hwnd, &client);
-  if (!app_window.width)
-    app_window.width = int(client.right);
-  if (!app_window.height)
-    app_window.height = int(client.bottom);
-
+  create_main_window();
   init_folder_watch();
   init_input(app_hwnd);
   if (!init_d3d(app_hwnd, app_window.width, app_window.height))

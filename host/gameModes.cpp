@@ -2,6 +2,7 @@
 #include "host/gameModes.h"
 #include "host/appSettings.h"
 #include "host/camera.h"
+#include "host/entityLib.h"
 #include "host/keyCodes.h"
 #include "host/mainLoop.h"
 #include "host/screenshot.h"
@@ -73,6 +74,14 @@ void MainMenuMode::enter(GameMode *)
   float depth = _mm_cvtss_f32(HeightmapData::calcSquareDepth(_mm_setr_ps(0, -5, 0, 1), 5, true));
   set_camera_pos(_mm_setr_ps(0, depth, 0, 1));
   cam_yaw = cam_pitch = cam_roll = cam_prev_roll = 0;
+  if (open_main_menu)
+    open_main_menu();
+}
+
+void MainMenuMode::leave(GameMode *)
+{
+  if (close_game_menu)
+    close_game_menu();
 }
 
 void MainMenuMode::update(float dt)
@@ -80,6 +89,8 @@ void MainMenuMode::update(float dt)
   end_camera_update(dt);
   common_keys();
   cur_view_itm = get_camera_tm(dt);
+  if (update_game_menu)
+    update_game_menu(dt);
   set_land_dirty();
   update_sky(dt);
   update_world(dt);
@@ -89,4 +100,10 @@ void MainMenuMode::render(float t)
 {
   render_scene(t);
   apply_postfx();
+}
+
+void MainMenuMode::drawOverlay(float t)
+{
+  if (draw_game_menu)
+    draw_game_menu(t);
 }

@@ -21,8 +21,10 @@ class MainMenuMode : public GameMode
 {
 public:
   void enter(GameMode *previous) override;
+  void leave(GameMode *next) override;
   void update(float dt) override;
   void render(float t) override;
+  void drawOverlay(float t) override;
 };
 
 class DevGameMode : public GameMode

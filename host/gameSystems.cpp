@@ -2,6 +2,8 @@
 // read at start, and what follows every device reset.
 #include "host/gameSystems.h"
 #include "host/appSettings.h"
+#include "host/camera.h"
+#include "host/entityLib.h"
 #include "host/gameModes.h"
 #include "host/gpuLoad.h"
 #include "host/mainLoop.h"
@@ -66,15 +68,34 @@ void init_game_systems()
   debug("game_rnd_seed=%" PRIu64 ";", game_rnd_seed);
   setMousePos(float(d3d_wd / 2), float(d3d_ht / 2));
 
+  load_entity_library("../compiler/", "main.ls");
+  if (init_inst_render)
+    init_inst_render();
   init_common_fx();
   init_shadows();
+  if (init_new_gui)
+    init_new_gui();
+  if (init_spells_ui)
+    init_spells_ui();
+  if (init_entity)
+    init_entity();
+
   init_world_script();
   go_to_main_menu();
+  if (local_player)
+    cam_pos = local_player->getEyePos();
 }
 
 void close_game_systems()
 {
+  if (remove_all_entity)
+    remove_all_entity();
   close_world_script();
+  if (close_spells_ui)
+    close_spells_ui();
+  if (close_entity)
+    close_entity();
+  close_entity_library();
   close_postfx();
   close_land_render();
   close_sky();
@@ -109,5 +130,7 @@ void app_after_resize()
 {
   create_low_res_scene_textures();
   set_land_dirty();
+  if (spells_ui_after_resize)
+    spells_ui_after_resize();
 }
 

@@ -3,6 +3,7 @@
 #include "host/appSettings.h"
 #include "host/windowPlacement.h"
 #include "render/d3d_render.h"
+#include "libs/inc/misc/debug.h"
 #include "libs/inc/misc/input.h"
 
 HINSTANCE app_instance;
@@ -37,6 +38,39 @@ bool register_window_class()
   wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
   wc.lpszClassName = "VelmoraWindow";
   return RegisterClassA(&wc) != 0;
+}
+
+void create_main_window()
+{
+  RECT work;
+  if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0))
+    work = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  IntRect c = centred_client_rect(IntRect{int(work.left), int(work.top), int(work.right), int(work.bottom)},
+                                  app_window.width, app_window.height);
+  RECT r = {c.left, c.top, c.right, c.bottom};
+  AdjustWindowRectEx(&r, WS_OVERLAPPEDWINDOW, FALSE, WS_EX_APPWINDOW);
+  if (isFullscreen)
+  {
+    app_hwnd = CreateWindowExA(WS_EX_TOPMOST, "VelmoraWindow", game_window_title, WS_POPUP | WS_VISIBLE, 0, 0, 0, 0,
+                               nullptr, nullptr, app_instance, nullptr);
+    ShowWindow(app_hwnd, SW_SHOWNORMAL);
+  }
+  else
+  {
+    app_hwnd = CreateWindowExA(WS_EX_APPWINDOW, "VelmoraWindow", game_window_title, WS_OVERLAPPEDWINDOW, r.left, r.top,
+                               app_window.width ? r.right - r.left : CW_USEDEFAULT,
+                               app_window.height ? r.bottom - r.top : CW_USEDEFAULT, nullptr, nullptr, app_instance,
+                               nullptr);
+    ShowWindow(app_hwnd, app_window.width ? SW_SHOWNORMAL : SW_SHOWMAXIMIZED);
+  }
+  if (!app_hwnd)
+    fatal("can't create the game window");
+  RECT client;
+  GetClientRect(app_hwnd, &client);
+  if (!app_window.width)
+    app_window.width = int(client.right);
+  if (!app_window.height)
+    app_window.height = int(client.bottom);
 }
 
 void clip_cursor_to_window(HWND hwnd)

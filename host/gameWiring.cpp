@@ -1,8 +1,10 @@
 // gameWiring.cpp -- the game program's one wiring file: every call up a layer, from the base
 // library, the terrain, the renderer and the sound layer, meets the service that answers it.
+// The game-logic library's functions are null while no library is bound: its entries ask first.
 #include "host/gameWiring.h"
 #include "host/appSettings.h"
 #include "host/camera.h"
+#include "host/entityLib.h"
 #include "host/gameSystems.h"
 #include "host/gameWindow.h"
 #include "host/mainLoop.h"
@@ -44,6 +46,18 @@ void wire_game()
     set_listener_pos(pos, velocity, front, top);
     apply_3d_sound();
   };
+  r.render_entity = [](float t) {
+    if (render_entity)
+      render_entity(t);
+  };
+  r.render_debug_vis_entity = [](float t) {
+    if (render_debug_vis_entity)
+      render_debug_vis_entity(t);
+  };
+  r.render_building = [](const HeightmapData::Surface &cell, int x, int z) {
+    if (render_building)
+      render_building(cell, x, z);
+  };
 
   TerrainHooks &t = terrain_hooks;
   t.show_splash = show_splash;
@@ -55,6 +69,18 @@ void wire_game()
   t.get_camera_pos = [] { return cur_view_itm.row[3]; };
   t.reset_update_time = reset_update_time;
   wire_sound_into_terrain();
+  t.get_land_height = [](float x, float z) { return get_land_height ? get_land_height(x, z) : 0.0f; };
+  t.local_player_gen_start = [] { local_player->onWorldGenStart(); };
+  t.local_player_gen_end = [] { local_player->onWorldGenEnd(); };
+  t.remove_all_entity = [] {
+    if (remove_all_entity)
+      remove_all_entity();
+  };
+  t.bind_entity = [](HSQUIRRELVM vm) {
+    if (bind_entity)
+      bind_entity(vm);
+  };
+  t.get_local_player = [] { return (void *)local_player; };
 
   SoundHooks &s = sound_hooks;
   s.camera_prev_pos = [] { return cam_prev_pos; };

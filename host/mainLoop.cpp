@@ -2,6 +2,7 @@
 // world's step, the once-a-second checks and the frame's content.
 #include "host/mainLoop.h"
 #include "host/camera.h"
+#include "host/entityLib.h"
 #include "host/gameModes.h"
 #include "host/gpuLoad.h"
 #include "host/sound.h"
@@ -87,6 +88,12 @@ void fixed_update(float dt)
   set_listener_pos(camera.row[3], listener_velocity(cam_pos, cam_prev_pos), camera.row[2], camera.row[1]);
   refresh_3d_sounds(cam_prev_pos);
   apply_3d_sound();
+  if (force_entity_reload)
+  {
+    force_entity_reload = false;
+    reload_entity(true);
+    rebind_world_script();
+  }
 }
 
 void update_world(float dt)
@@ -95,10 +102,14 @@ void update_world(float dt)
   HeightmapData::updateHmap(dt);
   HeightmapData::simWater(dt);
   update_common_fx(dt);
+  if (update_entity)
+    update_entity(dt);
 }
 
 void check_hot_reloads()
 {
+  if (reload_entity(false))
+    rebind_world_script();
   reload_sky_script();
   reload_world_script();
   reload_sound_script();

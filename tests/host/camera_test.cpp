@@ -3,6 +3,7 @@
 // look's yaw wrap and pitch clamp, the dash rules, the tint's fade.
 #include "host/appSettings.h"
 #include "host/camera.h"
+#include "host/entityLib.h"
 #include "host/keyCodes.h"
 #include "libs/inc/misc/baseHooks.h"
 #include "libs/inc/misc/input.h"
@@ -331,4 +332,66 @@ TEST_F(CameraTest, FrameColourFades)
   for (int i = 0; i < 100; i++)
     end_camera_update(0.05f);
   EXPECT_EQ(getW(cur_frame_color), 0.0f);
+}
+
+// With a local player, play mode moves the player by the step and puts the camera at its eye;
+// reset_fly_control resets the player too; the spells' interface may take the mouse.
+// The player's own functions live in the game-logic library; this test is that library.
+Player::Player() : pos(zero4()), heightAboveLand(0) {}
+const char *Player::getClassName() { return "Player"; }
+void Player::onWorldGenStart() {}
+void Player::move(float, float, vec4f, const Matrix44 &, int) {}
+vec4f Player::getEyePos() { return pos; }
+void Player::reset() {}
+void Player::onWorldGenEnd() {}
+
+namespace
+{
+struct FakePlayer : Player
+{
+  int moves = 0, resets = 0;
+  float lastSpeed = 0;
+  int lastDash = 0;
+  vec4f lastDir = zero4();
+  void move(float, float speed, vec4f dir, const Matrix44 &, int d) override
+  {
+    moves++;
+    lastSpeed = speed;
+    lastDir = dir;
+    lastDash = d;
+    pos = _mm_add_ps(pos, dir);
+  }
+  vec4f getEyePos() override { return _mm_add_ps(pos, make4(0, 1.5f, 0, 0)); }
+  void reset() override { resets++; }
+};
+}
+
+TEST_F(CameraTest, PlayerMovesTheCamera)
+{
+  FakePlayer player;
+  player.pos = make4(100, 10, 50, 1);
+  local_player = &player;
+  reset_fly_control();
+  EXPECT_EQ(player.resets, 1);
+  press('D');
+  play_update();
+  EXPECT_EQ(player.moves, 1);
+  EXPECT_FLOAT_EQ(player.lastSpeed, 0.4f);
+  EXPECT_FLOAT_EQ(getX(player.lastDir), 0.4f) << "a strafe to the right at yaw 0";
+  expect_same(cam_pos, make4(100.4f, 11.5f, 50, 1), "the camera at the player's eye");
+  EXPECT_FLOAT_EQ(cam_move_len, 0.4f);
+
+  static bool taken;
+  update_spells_ui_mouse = [](float) { return taken; };
+  taken = true;
+  mouse_look = true;
+  move_mouse(400, 240);
+  play_mouse_look(0);
+  EXPECT_FALSE(mouse_look) << "the interface has the mouse";
+  EXPECT_EQ(cam_yaw, 0.0f);
+  taken = false;
+  play_mouse_look(0);
+  EXPECT_TRUE(mouse_look);
+  update_spells_ui_mouse = nullptr;
+  local_player = nullptr;
 }

@@ -1,15 +1,18 @@
 // gameWindow_test.cpp -- the game's window under Wine, through its own window procedure, started
 // fullscreen as WinMain starts it with "-fullscr": leaving fullscreen without a remembered
 // placement, resizes only while windowed and not minimised, Alt+Enter into fullscreen and back,
-// input events with client coordinates for the wheel, activation; and the whole closing sequence
-// run when nothing was started. The tests run in their order: the first leaves fullscreen.
+// input events with client coordinates for the wheel, activation; the keys every mode shares;
+// and the whole closing sequence run when nothing was started. The tests run in their order: the
+// first leaves fullscreen.
 #include "host/appSettings.h"
+#include "host/gameModes.h"
 #include "host/gameSystems.h"
 #include "host/gameWindow.h"
 #include "render/d3d_render.h"
 #include "libs/inc/misc/input.h"
 #include "libs/inc/misc/paths.h"
 #include <gtest/gtest.h>
+#include <string.h>
 #include <windows.h>
 
 namespace
@@ -184,4 +187,67 @@ TEST(GameWindow, Activation)
   EXPECT_TRUE(isAppActive);
   send(WM_ACTIVATE, WA_INACTIVE, 0);
   EXPECT_FALSE(isAppActive);
+}
+
+// The keys every mode shares, while the window is active: F1 the statistics, F5 the post-effects,
+// F6 anti-aliasing, Shift+F5 (not F5) the land shadows, stepping within 0..2 whatever they held.
+namespace
+{
+class HeldKeys : public InputSystem
+{
+public:
+  bool shift = false;
+  void readKeyboard(unsigned char state[256]) override { memset(state, 0, 256); }
+  int translateKey(int, int, const unsigned char[256]) override { return 0; }
+  bool keyHeld(int key) override { return key == VK_SHIFT && shift; }
+  void captureMouse(HWND) override {}
+  void releaseMouse() override {}
+  void moveCursor(HWND, int, int) override {}
+  void screenToClient(HWND, int &, int &) override {}
+  bool cursorPos(HWND, int &, int &) override { return false; }
+  bool cursorOverClient(HWND) override { return false; }
+};
+
+void press(int key)
+{
+  clear_input();
+  push_input_event(INPUT_KEY_DOWN, key, 0, 0, -1, -1);
+  common_keys();
+}
+}
+
+TEST(CommonKeys, TogglesAndLandShadows)
+{
+  HeldKeys keys;
+  InputSystem *saved = input_system;
+  input_system = &keys;
+  isAppActive = true;
+  show_fps = use_postfx = use_ppaa = false;
+  press(VK_F1);
+  EXPECT_TRUE(show_fps);
+  press(VK_F6);
+  EXPECT_TRUE(use_ppaa);
+  land_shadow_quality = 2;
+  press(VK_F5);
+  EXPECT_TRUE(use_postfx);
+  EXPECT_EQ(land_shadow_quality, 2);
+
+  keys.shift = true;
+  struct Case
+  {
+    int before, after;
+  } cases[] = {{0, 1}, {1, 2}, {2, 0}, {7, 0}, {-3, 1}};
+  for (const Case &c : cases)
+  {
+    land_shadow_quality = c.before;
+    press(VK_F5);
+    EXPECT_EQ(land_shadow_quality, c.after) << c.before;
+  }
+  EXPECT_TRUE(use_postfx) << "Shift+F5 leaves the post-effects";
+
+  isAppActive = false;
+  press(VK_F1);
+  EXPECT_TRUE(show_fps) << "nothing while the window is inactive";
+  input_system = saved;
+  clear_input();
 }
