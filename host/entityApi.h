@@ -10,6 +10,7 @@
 // compiler; only the order matters, never an index.)
 #pragma once
 #include <stdint.h>
+#include "host/guiRuntime.h"
 #include "libs/inc/cont/dynArray.h"
 #include "libs/inc/misc/gameApi.h"
 #include "libs/inc/misc/math3d.h"
@@ -241,22 +242,6 @@ public:
     }
     return nullptr;
   }
-};
-
-// The GUI runtime's screen base, completed by the GUI runtime; the binding calls only unlink.
-class BaseGuiElement;
-class GuiStyle;
-class BaseGuiScreen
-{
-public:
-  BaseGuiElement *root = nullptr;
-  BaseGuiElement *captured = nullptr;
-  BaseGuiElement *hover = nullptr;
-  GuiStyle *style = nullptr;
-
-  virtual ~BaseGuiScreen() {}
-  // Detaches the screen from the library's code before the library is unloaded.
-  virtual void unlink() = 0;
 };
 
 // The library's screens: the screen (null while none exists) and its factory, which the library

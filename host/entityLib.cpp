@@ -97,14 +97,21 @@ void unbind_entity_dll()
     *f.pointer = nullptr;
   entity_func_by_name = nullptr;
   entity_module = nullptr;
+  // A screen lets go of the pointer before it unlinks: nothing of it points at the library's
+  // elements any more.
 #define ENTITY_UNLINK_SCREEN(name) \
   if (name##_screen) \
+  { \
+    name##_screen->resetState(); \
     name##_screen->unlink(); \
+  } \
   name##_screen_Class::createScreen = nullptr;
   ENTITY_SCREENS(ENTITY_UNLINK_SCREEN)
 #undef ENTITY_UNLINK_SCREEN
-  // The sheets of the shared styles hold the library's selectors too: the GUI runtime's styles
-  // (common_style, spells_style, tooltip_style) are emptied here once they exist.
+  // The sheets' selectors and transitions are the library's objects.
+  tooltip_style.clear();
+  spells_style.clear();
+  common_style.clear();
 }
 
 void load_entity_library(const char *src_dir, const char *main_name)

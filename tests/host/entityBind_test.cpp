@@ -33,6 +33,19 @@ struct CountedScreen : BaseGuiScreen
   int unlinked = 0;
   void unlink() override { unlinked++; }
 };
+struct PlainElement : BaseGuiElement
+{
+  bool isHidden() override { return false; }
+  bool isEnabled() override { return true; }
+  void layout(vec4f, float) override {}
+};
+int selectors_destroyed;
+struct CountedSelector : GuiSelector
+{
+  ~CountedSelector() override { selectors_destroyed++; }
+  bool matches(BaseGuiElement *) override { return true; }
+  int getOrder() override { return 0; }
+};
 BaseGuiScreen *make_nothing() { return nullptr; }
 }
 
@@ -142,22 +155,32 @@ TEST_F(EntityBind, LibrarySeesTheWholeInterface)
   free_dll(m);
 }
 
-TEST_F(EntityBind, UnbindingUnlinksTheScreensAndForgetsTheFactories)
+TEST_F(EntityBind, UnbindingUnlinksTheScreensAndEmptiesTheSharedStyles)
 {
   startWithA();
   CountedScreen tooltip, menu;
+  PlainElement root;
+  menu.root = menu.captured = menu.hover = &root;
   tooltip_screen = &tooltip;
   game_menu_screen = &menu;
   tooltip_screen_Class::createScreen = make_nothing;
   main_menu_screen_Class::createScreen = make_nothing;
+  selectors_destroyed = 0;
+  for (GuiStyle *style : {&common_style, &spells_style, &tooltip_style, &tooltip_style})
+    style->addSheet(new CountedSelector, new GuiProperty<float>(4, 1.0f));
   unload_entity_library();
   EXPECT_EQ(entity_module, nullptr);
   EXPECT_EQ(update_entity, nullptr);
   EXPECT_EQ(tooltip.unlinked, 1);
   EXPECT_EQ(menu.unlinked, 1);
   EXPECT_EQ(tooltip_screen, &tooltip); // the screens stay
+  EXPECT_EQ(menu.root, &root);         // the library's unlink sees to its tree
+  EXPECT_EQ(menu.captured, nullptr);
+  EXPECT_EQ(menu.hover, nullptr);
   EXPECT_EQ(tooltip_screen_Class::createScreen, nullptr);
   EXPECT_EQ(main_menu_screen_Class::createScreen, nullptr);
+  EXPECT_EQ(common_style.sheets.size() + spells_style.sheets.size() + tooltip_style.sheets.size(), 0);
+  EXPECT_EQ(selectors_destroyed, 4);
   local_player = nullptr; // freed with nothing: its library is gone, its memory is the test's to leak
   Entity_list.clear();
   Player_list.clear();
