@@ -1,6 +1,7 @@
 // entity.h -- what the stand-in library's sources share: every function it exports, the class indexes.
 #pragma once
 #include "host/entityApi.h"
+#include <string.h>
 
 #define ENTITY_EXPORT extern "C" __declspec(dllexport)
 
@@ -18,3 +19,13 @@ enum
 
 // Deletes the destroyed objects: out of their lists and the proximity grid, then freed.
 void delete_destroyed_entities();
+
+// A class's table pointer, as every object of it holds it in its first word.
+template <class C>
+void *vtable_of()
+{
+  C prototype;
+  void *vtable;
+  memcpy(&vtable, (void *)&prototype, sizeof(vtable));
+  return vtable;
+}

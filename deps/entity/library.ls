@@ -14,16 +14,6 @@ const NamedFunction named_functions[] = {ENTITY_FUNCTIONS(ENTITY_NAMED_FUNCTION)
 #undef ENTITY_NAMED_FUNCTION
 
 void *class_table[ENTITY_CLASS_COUNT];
-
-// A class's table pointer, as every object of it holds it in its first word.
-template <class C>
-void *vtable_of()
-{
-  C prototype;
-  void *vtable;
-  memcpy(&vtable, (void *)&prototype, sizeof(vtable));
-  return vtable;
-}
 }
 
 ENTITY_EXPORT void *get_entity_func_by_name(const char *name)
@@ -91,21 +81,17 @@ ENTITY_NOTHING_TO_DO(are_any_monsters_alive)
 ENTITY_NOTHING_TO_DO(delete_entity)
 ENTITY_NOTHING_TO_DO(new_entity_by_id)
 
-// Called by the game; this library has no spells, monsters, instances, shadows, buildings,
-// tooltips, screens or script classes of its own yet.
+// Called by the game; this library has no spells, monsters, instances, shadows, buildings or
+// script classes of its own yet.
 ENTITY_NOTHING_TO_DO(toggle_mana_cheat)
 ENTITY_NOTHING_TO_DO(toggle_monster_spawn)
 ENTITY_NOTHING_TO_DO(init_inst_render)
-ENTITY_NOTHING_TO_DO(hide_tooltip)
-ENTITY_NOTHING_TO_DO(init_new_gui)
 ENTITY_NOTHING_TO_DO(init_spells_ui)
 ENTITY_NOTHING_TO_DO(close_spells_ui)
 ENTITY_NOTHING_TO_DO(spells_ui_after_resize)
 ENTITY_NOTHING_TO_DO(open_cheat_menu)
-ENTITY_NOTHING_TO_DO(link_gui)
 void render_entity_shadow(float) {}
 void render_building(const HeightmapData::Surface &, int, int) {}
-void show_tooltip(const char *) {}
 void draw_spells_ui(float) {}
 void update_spells_ui(float) {}
 bool update_spells_ui_mouse(float) { return false; }

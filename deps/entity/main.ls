@@ -3,4 +3,7 @@
 import library
 import player
 import world
+import gui
+import guiDraw
 import menu
+import tooltip

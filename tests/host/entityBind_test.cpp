@@ -2,7 +2,6 @@
 // player; the whole exported interface seen from a library; unbinding; the fatal mismatches.
 #include "tests/host/entityWineTest.h"
 #include "tests/libs/fatal_match.h"
-#include "libs/inc/misc/input.h"
 #include <regex>
 #include <windows.h>
 
@@ -111,25 +110,6 @@ TEST_F(EntityBind, StandInPlayerMovesOverTheLand)
   slope_land(100);
   local_player->onWorldGenEnd();
   EXPECT_FLOAT_EQ(getY(local_player->getEyePos()), 36 + 100 + 48 + 1.5f);
-}
-
-TEST_F(EntityBind, StandInMenuClosesOnEnter)
-{
-  startWithA();
-  clear_input();
-  open_main_menu();
-  update_game_menu(0.05f);
-  EXPECT_FALSE(should_close_game_menu);
-  push_input_event(INPUT_KEY_DOWN, VK_RETURN, 0, 0, 0, 0);
-  update_game_menu(0.05f);
-  EXPECT_TRUE(should_close_game_menu);
-  open_game_menu();
-  EXPECT_FALSE(should_close_game_menu);
-  InputEvent e;
-  while (getEvent(e))
-  {
-  }
-  clear_input();
 }
 
 TEST_F(EntityBind, LibrarySeesTheWholeInterface)

@@ -35,12 +35,16 @@ struct EntityRebuild : EntityLibraryTest
   // "../compiler/"; then build A running.
   void startWithRealSources()
   {
+    int files = 0;
     for (const fs::directory_entry &e : fs::directory_iterator(wine_path(ENTITY_SOURCE_DIR)))
       if (e.path().extension() == ".ls")
+      {
         fs::copy_file(e.path(), sources / e.path().filename());
+        files++;
+      }
     fs::copy_file(wine_path(ENTITY_REBUILD_BAT), sources / "rebuild_dll.bat");
     startWithA();
-    ASSERT_EQ(entity_sources.size(), 5);
+    ASSERT_EQ(entity_sources.size(), files); // main.ls imports every other source
   }
   // A library whose sources are main.ls alone, rebuilt by the given batch.
   void startWithBatch(const char *batch, const fs::path &folder)
