@@ -44,6 +44,20 @@ int Lower::usage_of(const std::string& n)
     return -1;
 }
 
+// Element k of an array with a semantic takes the semantic's index plus k, as fxc numbers them.
+static std::string nth_semantic(const std::string& sem, int k)
+{
+    size_t n = sem.size();
+    while (n > 0 && isdigit((unsigned char)sem[n - 1]))
+        n--;
+    return sem.substr(0, n) + std::to_string((n == sem.size() ? 0 : atoi(sem.c_str() + n)) + k);
+}
+
+static bool semantic_array(const Type& t, const std::string& sem)
+{
+    return t.array > 0 && !sem.empty() && t.element().numeric() && t.element().dims != 2;
+}
+
 Val Lower::make_input(const Type& t, const std::string& sem, const std::string& name, SrcPos p)
 {
     if (t.base == Base::Struct && !t.array) {
@@ -51,6 +65,13 @@ Val Lower::make_input(const Type& t, const std::string& sem, const std::string& 
         v.type = t;
         for (const VarDecl& mem : prog.structs[t.struct_index].members)
             v.elems.push_back(make_input(mem.type, mem.semantic, mem.name, mem.pos));
+        return v;
+    }
+    if (semantic_array(t, sem)) {
+        Val v;
+        v.type = t;
+        for (int k = 0; k < t.array; k++)
+            v.elems.push_back(make_input(t.element(), nth_semantic(sem, k), name, p));
         return v;
     }
     if (sem.empty())
@@ -92,6 +113,11 @@ void Lower::make_output(const Val& v, const Type& t, const std::string& sem, con
         const StructDef& sd = prog.structs[t.struct_index];
         for (size_t k = 0; k < sd.members.size(); k++)
             make_output(v.elems[k], sd.members[k].type, sd.members[k].semantic, sd.members[k].name, sd.members[k].pos);
+        return;
+    }
+    if (semantic_array(t, sem)) {
+        for (int k = 0; k < t.array; k++)
+            make_output(v.elems[k], t.element(), nth_semantic(sem, k), name, p);
         return;
     }
     if (sem.empty())

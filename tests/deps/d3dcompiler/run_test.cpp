@@ -403,4 +403,37 @@ void main(VI i, out float4 pos : POSITION, out float4 col : COLOR0, out float fo
     EXPECT_NEAR(r.output(sm3::USAGE_FOG, 0)[0], 3, 1e-6);
 }
 
+TEST(HlslRun, ArraysWithSemanticsTakeConsecutiveIndices)
+{
+    // Element k of an array with semantic TEXCOORDn is TEXCOORDn+k, in both stages.
+    const char* vs = R"(
+struct VO { float4 pos : POSITION; float4 w[3] : TEXCOORD2; };
+VO main(float4 p : POSITION, float4 b[3] : TEXCOORD1)
+{
+    VO o;
+    o.pos = p;
+    for (int k = 0; k < 3; k++)
+        o.w[k] = b[k] * (k + 1);
+    return o;
+}
+)";
+    Runner r;
+    r.sh = compile(vs, "main", "vs_3_0");
+    ASSERT_TRUE(r.sh.ok) << r.sh.messages;
+    for (unsigned k = 0; k < 3; k++)
+        r.input(sm3::USAGE_TEXCOORD, 1 + k, v4(float(k), 1, 0, 0));
+    ASSERT_TRUE(r.run());
+    for (unsigned k = 0; k < 3; k++)
+        expect_near(r.output(sm3::USAGE_TEXCOORD, 2 + k), v4(float(k * (k + 1)), float(k + 1), 0, 0), "element");
+
+    const char* ps = "float4 main(float2 b[2] : TEXCOORD3) : COLOR0 { return float4(b[0], b[1] * 2); }";
+    Runner q;
+    q.sh = compile(ps, "main", "ps_3_0");
+    ASSERT_TRUE(q.sh.ok) << q.sh.messages;
+    q.input(sm3::USAGE_TEXCOORD, 3, v4(1, 2, 0, 0));
+    q.input(sm3::USAGE_TEXCOORD, 4, v4(3, 4, 0, 0));
+    ASSERT_TRUE(q.run());
+    expect_near(q.m.oC[0], v4(1, 2, 6, 8), "colour");
+}
+
 }  // namespace
