@@ -1,6 +1,7 @@
 // landtex.cpp -- draws the land's two tiling textures: "detail.dds" (red and green: ripple
-// slopes for the water, blue: grain for the land, around one half) and "foam.dds" (white
-// bubbles of foam, in all four channels). Both 256 by 256 A8R8G8B8 with mips, tiling seamlessly.
+// slopes for the low-quality water, blue: grain for the land, around one half) and "foam.dds"
+// for the high-quality water (red and green: finer ripple slopes, blue and alpha: white bubbles
+// of foam). Both 256 by 256 A8R8G8B8 with mips, tiling seamlessly.
 // Usage: landtex OUT_DIR
 #include "render/ddsFormat.h"
 #include "tools/ddswriter/ddsWrite.h"
@@ -55,17 +56,23 @@ static uint32_t byte_of(float v)
   return uint32_t(lroundf(v * 255));
 }
 
+// Slopes of a rippled height in x (first) and y: differences of one noise across a texel,
+// widened around one half.
+static void ripple_slopes(float fx, float fy, int first, uint32_t seed, float &r, float &g)
+{
+  float h = fractal(fx, fy, first, 3, 0.5f, seed);
+  r = 0.5f + (fractal(fx + 1, fy, first, 3, 0.5f, seed) - h) * 6;
+  g = 0.5f + (fractal(fx, fy + 1, first, 3, 0.5f, seed) - h) * 6;
+}
+
 static std::vector<uint32_t> detail_pixels()
 {
   std::vector<uint32_t> px(SIZE * SIZE);
   for (int y = 0; y < SIZE; y++)
     for (int x = 0; x < SIZE; x++)
     {
-      float fx = float(x), fy = float(y);
-      // Slopes of a rippled height: differences of one noise across a texel, widened to 0..1.
-      float h = fractal(fx, fy, 16, 3, 0.5f, 11);
-      float r = 0.5f + (fractal(fx + 1, fy, 16, 3, 0.5f, 11) - h) * 6;
-      float g = 0.5f + (fractal(fx, fy + 1, 16, 3, 0.5f, 11) - h) * 6;
+      float fx = float(x), fy = float(y), r, g;
+      ripple_slopes(fx, fy, 16, 11, r, g);
       float grain = fractal(fx, fy, 8, 5, 0.6f, 29);
       float b = 0.5f + (grain - 0.5f) * 1.6f;
       px[size_t(y) * SIZE + x] = 0xFF000000u | byte_of(r) << 16 | byte_of(g) << 8 | byte_of(b);
@@ -83,7 +90,9 @@ static std::vector<uint32_t> foam_pixels()
       float t = (n - 0.52f) / 0.14f;
       t = t < 0 ? 0 : t > 1 ? 1 : t;
       uint32_t v = byte_of(t * t * (3 - 2 * t));
-      px[size_t(y) * SIZE + x] = v << 24 | v << 16 | v << 8 | v;
+      float r, g;
+      ripple_slopes(float(x), float(y), 32, 53, r, g);
+      px[size_t(y) * SIZE + x] = v << 24 | byte_of(r) << 16 | byte_of(g) << 8 | v;
     }
   return px;
 }
