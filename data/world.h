@@ -33,17 +33,26 @@ float3 sky_color(float3 dir)
     return c;
 }
 
+// The haze over a surface d away from the camera: per channel how much of its colour reaches
+// the eye (1 without fog), faded to nothing toward `edge` cells out; and the colour it fades to,
+// the sky at the horizon in d's direction.
+float3 haze_keep(float3 d, float fog, float edge)
+{
+    float3 f = exp(-sky[7].rgb * (length(d) * (1.0 / 2048))) * saturate((edge - length(d.xz)) * 0.025);
+    return lerp(float3(1, 1, 1), f, fog);
+}
+
+float3 haze_tint(float3 d)
+{
+    return sky_color(normalize(float3(d.x, 0, d.z) + float3(0.0001, 0, 0)));
+}
+
 #ifdef VSH
-// Fog of a world point: per channel how much of the surface colour reaches the eye (1 without
-// fog), faded to nothing toward the edge of the drawn land 128 cells out; and the colour it
-// fades to, the sky at the horizon in the point's direction.
+// The low-quality fog of a world point: the drawn land ends 128 cells out.
 void world_fog(float3 p, out float3 keep, out float3 tint)
 {
     float3 d = p - view_row[3].xyz;
-    float dist = length(d);
-    float flat_dist = length(d.xz);
-    float3 f = exp(-sky[7].rgb * (dist * land_scale.w)) * saturate((128 - flat_dist) * 0.025);
-    keep = lerp(float3(1, 1, 1), f, fog_on.x);
-    tint = sky_color(normalize(float3(d.x, 0, d.z) + float3(0.0001, 0, 0)));
+    keep = haze_keep(d, fog_on.x, 128);
+    tint = haze_tint(d);
 }
 #endif

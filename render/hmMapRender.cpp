@@ -5,6 +5,8 @@
 #include "render/d3d_render.h"
 #include "render/d3d_shaders.h"
 #include "render/d3d_vbuf.h"
+#include "render/worldShaders.h"
+#include "host/appSettings.h"
 #include "libs/inc/misc/debug.h"
 #include <initializer_list>
 
@@ -35,10 +37,9 @@ void init_world_map()
   map_water_ib = create_ib(MAP_IB_INDICES, 0);
   if (!map_water_ib)
     fatal("Can't create map water IB");
-  map_surf_shader = create_shader("map_surf.sh", nullptr);
-  map_water_shader = create_shader("map_water.sh", nullptr);
-  // High quality lights the map from the aperture.
-  map_light_shader = create_shader("map_light_low.sh", nullptr);
+  map_surf_shader = create_world_shader(WS_MAP_SURF);
+  map_water_shader = create_world_shader(WS_MAP_WATER);
+  map_light_shader = create_world_shader(WS_MAP_LIGHT);
 }
 
 void close_world_map()
@@ -102,8 +103,9 @@ void render_world_map()
   }
   draw_postfx();
   draw_map_water();
+  // High quality lights the map from the aperture, low from the normals.
   set_shader(map_light_shader);
-  set_texture(0, normTexNew);
+  set_texture(0, gfx_quality == 1 ? aperTexNew : normTexNew);
   set_blend_multiply();
   set_map_quad_constants();
   draw_postfx();

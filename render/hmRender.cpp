@@ -14,6 +14,8 @@
 #include "render/rendererStubs.h"
 #include "render/sceneView.h"
 #include "render/sky.h"
+#include "render/worldShaders.h"
+#include "host/appSettings.h"
 #include "libs/inc/misc/debug.h"
 #include <initializer_list>
 
@@ -28,12 +30,16 @@ using namespace HeightmapRenderer;
 
 static const int LAND_IB_INDICES = 365574;
 static const int WATER_IB_INDICES = LAND_GRID_QUADS * 6;
+static const int HORIZON_VERTS = HORIZON_GRID * HORIZON_GRID;
 
-static VertexBuffer *land_vb, *land_inst_vb, *land_patch_vb, *water_vb;
-static IndexBuffer *land_ib, *land_patch_ib, *water_ib;
+static VertexBuffer *land_vb, *land_inst_vb, *land_patch_vb, *water_vb, *horizon_vb;
+static IndexBuffer *land_ib, *land_patch_ib, *water_ib, *horizon_ib;
 static IDirect3DVertexDeclaration9 *land_decl, *patch_decl, *water_decl;
-static Shader *far_land_shader, *near_land_shader, *water_shader;
-static int land_inst_count, land_quad_count, water_quad_count;
+static Shader *far_land_shader, *near_land_shader, *water_shader, *horizon_shader;
+static int land_inst_count, land_quad_count, water_quad_count, horizon_quad_count;
+static int water_stride; // of the quality's water vertex
+
+static bool high_quality() { return gfx_quality == 1; }
 
 template <class T>
 static T *lock_all(VertexBuffer *vb, int bytes)
@@ -53,10 +59,11 @@ static uint16_t *lock_indices(IndexBuffer *ib, int count)
 static void create_land_buffers()
 {
   land_vb = create_vb(LAND_GRID * LAND_GRID * int(sizeof(LandVertex)), 0);
+  horizon_vb = create_vb(HORIZON_VERTS * int(sizeof(LandVertex)), 0);
   land_inst_vb = create_vb(LAND_NEAR_PATCHES * int(sizeof(LandPatchInstance)), 0);
-  if (!land_vb || !land_inst_vb)
+  if (!land_vb || !horizon_vb || !land_inst_vb)
     fatal("Can't create land VB");
-  water_vb = create_vb(LAND_GRID * LAND_GRID * int(sizeof(WaterVertexLow)), 0);
+  water_vb = create_vb(LAND_GRID * LAND_GRID * water_stride, 0);
   if (!water_vb)
     fatal("Can't create water VB");
   land_patch_vb = create_vb(LAND_PATCH_VERTS * int(sizeof(LandPatchVertex)), 1);
@@ -70,9 +77,15 @@ static void create_land_buffers()
   build_land_patch(vp, ip);
   unlock_vb(land_patch_vb);
   unlock_ib(land_patch_ib);
-  land_ib = create_ib(LAND_IB_INDICES, 1);
+  // Rewritten every frame: dynamic, so that its lock never waits for the last frame's draws.
+  land_ib = create_ib(LAND_IB_INDICES, 0);
   if (!land_ib)
     fatal("Can't create land IB");
+  horizon_ib = create_ib(HORIZON_QUADS * 6, 1);
+  if (!horizon_ib)
+    fatal("Can't create land IB");
+  horizon_quad_count = build_horizon_indices(lock_indices(horizon_ib, HORIZON_QUADS * 6));
+  unlock_ib(horizon_ib);
   water_ib = create_ib(WATER_IB_INDICES, 0);
   if (!water_ib)
     fatal("Can't create water IB");
@@ -84,16 +97,17 @@ void init_land_render()
   show_splash("Compiling land shaders", -1);
   static const VsdElement land_layout[] = {{0, 0, 6, 0, 0}, {4, 0, 1, 0, 1}, VSD_END};
   static const VsdElement patch_layout[] = {{0, 0, 2, 0, 0}, {0, 1, 6, 0, 1}, {4, 1, 4, 0, 2}, VSD_END};
-  static const VsdElement water_layout[] = {{0, 0, 6, 0, 0}, {4, 0, 1, 0, 1}, {8, 0, 1, 3, 1}, VSD_END};
+  static const VsdElement water_low_layout[] = {{0, 0, 6, 0, 0}, {4, 0, 1, 0, 1}, {8, 0, 1, 3, 1}, VSD_END};
+  static const VsdElement water_layout[] = {{0, 0, 6, 0, 0}, {4, 0, 1, 0, 1}, {8, 0, 4, 3, 0}, {24, 0, 1, 3, 1}, VSD_END};
   land_decl = get_vdecl(land_layout);
   patch_decl = get_vdecl(patch_layout);
-  water_decl = get_vdecl(water_layout);
-  // High quality takes the deferred variants here.
-  far_land_shader = create_shader("land.sh", nullptr);
-  static const char inst[] = "INST\0 1\0";
-  near_land_shader = create_shader("land.sh", inst);
-  water_shader = create_shader("water.sh", nullptr);
+  water_decl = get_vdecl(high_quality() ? water_layout : water_low_layout);
+  water_stride = high_quality() ? int(sizeof(WaterVertex)) : int(sizeof(WaterVertexLow));
+  far_land_shader = create_world_shader(WS_FAR_LAND);
+  near_land_shader = create_world_shader(WS_NEAR_LAND);
+  water_shader = create_world_shader(WS_WATER);
   create_land_texture_shaders();
+  horizon_shader = create_world_shader(WS_HORIZON);
   create_land_textures();
   create_land_buffers();
   reset_water_flow_map();
@@ -105,22 +119,22 @@ void close_land_render()
 {
   close_world_map();
   release_land_textures();
-  for (Shader **s : {&far_land_shader, &near_land_shader, &water_shader})
+  for (Shader **s : {&far_land_shader, &near_land_shader, &water_shader, &horizon_shader})
   {
     destroy_shader(*s);
     *s = nullptr;
   }
-  for (VertexBuffer **vb : {&land_vb, &land_inst_vb, &land_patch_vb, &water_vb})
+  for (VertexBuffer **vb : {&land_vb, &land_inst_vb, &land_patch_vb, &water_vb, &horizon_vb})
   {
     release_vb(*vb);
     *vb = nullptr;
   }
-  for (IndexBuffer **ib : {&land_ib, &land_patch_ib, &water_ib})
+  for (IndexBuffer **ib : {&land_ib, &land_patch_ib, &water_ib, &horizon_ib})
   {
     release_ib(*ib);
     *ib = nullptr;
   }
-  land_inst_count = land_quad_count = water_quad_count = 0;
+  land_inst_count = land_quad_count = water_quad_count = horizon_quad_count = 0;
 }
 
 static void building_cell(const Surface &cell, int x, int z) { render_hooks.render_building(cell, x, z); }
@@ -135,19 +149,30 @@ void update_land_render(float t)
     land_dirty = false;
   }
   blend_land_textures(20 * t);
-  LandFrame frame;
+  LandFrame frame{};
+  frame.quality = gfx_quality;
+  frame.camera_x = getX(cur_view_itm.row[3]);
+  frame.camera_z = getZ(cur_view_itm.row[3]);
   frame.patches = lock_all<LandPatchInstance>(land_inst_vb, LAND_NEAR_PATCHES * int(sizeof(LandPatchInstance)));
   frame.land = lock_all<LandVertex>(land_vb, LAND_GRID * LAND_GRID * int(sizeof(LandVertex)));
   frame.land_indices = lock_indices(land_ib, LAND_IB_INDICES);
-  frame.water = lock_all<WaterVertexLow>(water_vb, LAND_GRID * LAND_GRID * int(sizeof(WaterVertexLow)));
+  void *water_vertices = lock_all<char>(water_vb, LAND_GRID * LAND_GRID * water_stride);
+  if (high_quality())
+  {
+    frame.water_high = (WaterVertex *)water_vertices;
+    frame.horizon = lock_all<LandVertex>(horizon_vb, HORIZON_VERTS * int(sizeof(LandVertex)));
+  }
+  else
+    frame.water = (WaterVertexLow *)water_vertices;
   frame.water_indices = lock_indices(water_ib, WATER_IB_INDICES);
-  // High quality builds the horizon and the flowing water here.
   build_land_frame(t, cx, cz, &cur_glob_tm, curh, curw, frame, building_cell);
   unlock_vb(land_inst_vb);
   unlock_vb(land_vb);
   unlock_ib(land_ib);
   unlock_vb(water_vb);
   unlock_ib(water_ib);
+  if (frame.horizon)
+    unlock_vb(horizon_vb);
   land_inst_count = frame.patch_count;
   land_quad_count = frame.land_quads;
   water_quad_count = frame.water_quads;
@@ -156,8 +181,8 @@ void update_land_render(float t)
 void render_land()
 {
   // Stage 0 holds the aperture on high quality only; on low it keeps what was bound last.
-  Texture *stages[5] = {nullptr, normTex, colrTex, topcTex, detailTex};
-  for (int s = 1; s < 5; s++)
+  Texture *stages[5] = {aperTex, normTex, colrTex, topcTex, detailTex};
+  for (int s = high_quality() ? 0 : 1; s < 5; s++)
     set_texture(s, stages[s]);
   for (int s = 0; s < 5; s++)
     set_texture_address(s, 0, 0, 0);
@@ -188,13 +213,35 @@ void render_land()
   }
 }
 
-void render_water(float)
+void render_water(float k)
 {
-  if (water_quad_count == 0)
-    return;
-  set_vdecl(water_decl);
-  set_shader(water_shader);
-  set_ib(water_ib);
-  set_vb(0, water_vb, 0, sizeof(WaterVertexLow));
-  draw_indexed(D3DPT_TRIANGLELIST, 0, 0, LAND_GRID * LAND_GRID, 0, 2 * water_quad_count);
+  if (high_quality())
+  {
+    set_texture(0, aperTex);
+    // Without its file the foam's ripples come from the detail texture's.
+    set_texture(4, foamTex ? foamTex : detailTex);
+    const float weight[4] = {1 - fabsf((float(water_flow_count) + k - 20) * 0.05f), 0, 0, 0};
+    const float screen[4] = {0.5f, -0.5f, 0.5f + 0.5f / float(d3d_wd), 0.5f + 0.5f / float(d3d_ht)};
+    set_ps_constants(12, weight, 1);
+    set_ps_constants(13, screen, 1);
+  }
+  if (water_quad_count > 0)
+  {
+    set_vdecl(water_decl);
+    set_shader(water_shader);
+    set_ib(water_ib);
+    set_vb(0, water_vb, 0, water_stride);
+    draw_indexed(D3DPT_TRIANGLELIST, 0, 0, LAND_GRID * LAND_GRID, 0, 2 * water_quad_count);
+  }
+  if (high_quality())
+    set_texture(1, hmapTex);
+}
+
+void render_horizon()
+{
+  set_vdecl(land_decl);
+  set_shader(horizon_shader);
+  set_ib(horizon_ib);
+  set_vb(0, horizon_vb, 0, sizeof(LandVertex));
+  draw_indexed(D3DPT_TRIANGLELIST, 0, 0, HORIZON_VERTS, 0, 2 * horizon_quad_count);
 }

@@ -26,6 +26,8 @@ void close_land_render();
 void update_land_render(float t);
 void render_land();
 void render_water(float k);
+// High quality, in the deferred pass only: the land beyond the far grid.
+void render_horizon();
 
 // Land textures (hmRenderTex): created and released with the land renderer; a refresh over a
 // rectangle of cells, and the per-frame blend of the normal (and aperture) maps.
@@ -35,6 +37,7 @@ void release_land_textures();
 void upload_land_heights(int x0, int z0, int nx, int nz);
 void upload_land_colors(int x0, int z0, int nx, int nz);
 void calc_land_normals(int x0, int z0, int nx, int nz);
+void calc_land_aperture(int x0, int z0, int nx, int nz); // high quality only
 void interpolate_land_texture(Texture *target, Texture *old_tex, Texture *new_tex, float k, int size);
 // Refresh of the whole map as the dirty land needs it; the blends of the frame.
 void refresh_land_textures();

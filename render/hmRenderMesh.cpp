@@ -179,9 +179,8 @@ void blend_water_depth(float k, float *curw)
     curw[i] = before[i].depth + (now[i].depth - before[i].depth) * k;
 }
 
-void water_surfaces_low(const float *heights, const float *curw, float *surfaces)
+void water_surfaces(const float *heights, const float *curw, float threshold, float lowered, float *surfaces)
 {
-  const float threshold = WATER_THRESHOLD_LOW;
   for (int z = 0; z < HMAP_SIZE; z++)
     for (int x = 0; x < HMAP_SIZE; x++)
     {
@@ -206,11 +205,13 @@ void water_surfaces_low(const float *heights, const float *curw, float *surfaces
         if (wet > 0 && sum / float(wet) < h)
           s = sum / float(wet);
       }
-      surfaces[i] = s - threshold;
+      surfaces[i] = s - lowered;
     }
 }
 
-void build_water_vertices_low(int cx, int cz, float k, const float *surfaces, WaterVertexLow *out)
+// Every cell of the water grid in vertex order, with its array index and foam blended by k.
+template <class Emit>
+static void for_water_cells(int cx, int cz, float k, Emit emit)
 {
   const Water *now = water_cells(), *before = old_water_cells();
   for (int row = 0; row < LAND_GRID; row++)
@@ -220,8 +221,59 @@ void build_water_vertices_low(int cx, int cz, float k, const float *surfaces, Wa
     {
       int x = cx - 128 + col;
       int i = cellIndex(x, z);
-      float foam = before[i].foam + (now[i].foam - before[i].foam) * k;
-      *out++ = WaterVertexLow{int16_t(x), int16_t(z), surfaces[i], foam};
+      emit(int16_t(x), int16_t(z), i, before[i].foam + (now[i].foam - before[i].foam) * k);
+    }
+  }
+}
+
+void build_water_vertices_low(int cx, int cz, float k, const float *surfaces, WaterVertexLow *out)
+{
+  for_water_cells(cx, cz, k, [&](int16_t x, int16_t z, int i, float foam) {
+    *out++ = WaterVertexLow{x, z, surfaces[i], foam};
+  });
+}
+
+void build_water_vertices_high(int cx, int cz, float k, const float *surfaces, const FlowUV (*prev)[HMAP_SIZE],
+                               const FlowUV (*cur)[HMAP_SIZE], WaterVertex *out)
+{
+  const FlowUV *a = &prev[0][0], *b = &cur[0][0];
+  for_water_cells(cx, cz, k, [&](int16_t x, int16_t z, int i, float foam) {
+    FlowUV f{a[i].u1 + (b[i].u1 - a[i].u1) * k, a[i].v1 + (b[i].v1 - a[i].v1) * k, a[i].u2 + (b[i].u2 - a[i].u2) * k,
+             a[i].v2 + (b[i].v2 - a[i].v2) * k};
+    *out++ = WaterVertex{x, z, surfaces[i], f, foam};
+  });
+}
+
+int build_horizon_indices(uint16_t *out)
+{
+  uint16_t *p = out;
+  for (int r = 0; r < HORIZON_GRID - 1; r++)
+    for (int c = 0; c < HORIZON_GRID - 1; c++)
+    {
+      int a = 2 * r - 191, b = 2 * c - 191;
+      if (a * a + b * b >= 3844)
+        p = put_quad(p, r * HORIZON_GRID + c, HORIZON_GRID);
+    }
+  return int(p - out) / 6;
+}
+
+void build_horizon_vertices(int cx, int cz, float px, float pz, const float *curh, const float *curw, LandVertex *out)
+{
+  int x0 = (cx - 383) & ~3, z0 = (cz - 383) & ~3;
+  for (int r = 0; r < HORIZON_GRID; r++)
+  {
+    int z = z0 + HORIZON_STEP * r;
+    float dz = float(z) - pz;
+    for (int c = 0; c < HORIZON_GRID; c++)
+    {
+      int x = x0 + HORIZON_STEP * c;
+      int i = cellIndex(x, z);
+      float dx = float(x) - px;
+      float h = curh[i] + curw[i];
+      float d = (sqrtf(dx * dx + dz * dz) - 128) * (1.0f / 256);
+      if (d > 0)
+        h -= 128 * d * d;
+      *out++ = LandVertex{int16_t(x), int16_t(z), h};
     }
   }
 }
@@ -255,21 +307,31 @@ void build_land_frame(float t, int cx, int cz, const Matrix44 *glob, float *curh
 {
   static uint8_t codes[LAND_GRID * LAND_GRID];
   alignas(16) static float surfaces[HMAP_CELLS];
+  bool high = frame.quality == 1;
   float k = 20 * t;
   morphHmap(t, curh);
   blend_water_depth(k, curw);
   if (glob)
     view_outcodes(cx, cz, curh, *glob, codes);
   const uint8_t *view = glob ? codes : nullptr;
-  // The water is opaque at low quality: land under it is not drawn.
-  SunkenLand sunken{curw, WATER_THRESHOLD_LOW};
-  frame.patch_count = build_near_patches(cx, cz, curh, view, &sunken, frame.patches, building);
+  // The water is opaque at low quality: land under it is not drawn. At high quality the bottom
+  // shows through shallow water.
+  SunkenLand sunken{curw, high ? WATER_HIDES_HIGH : WATER_THRESHOLD_LOW};
+  const SunkenLand *hidden = &sunken;
+  frame.patch_count = build_near_patches(cx, cz, curh, view, hidden, frame.patches, building);
   build_far_land_vertices(cx, cz, curh, frame.land);
-  frame.land_quads = build_far_land_indices(cx, cz, view, &sunken, frame.land_indices, building);
+  frame.land_quads = build_far_land_indices(cx, cz, view, hidden, frame.land_indices, building);
+  if (high)
+    build_horizon_vertices(cx, cz, frame.camera_x, frame.camera_z, curh, curw, frame.horizon);
 
-  water_surfaces_low(curh, curw, surfaces);
+  float threshold = high ? WATER_THRESHOLD_HIGH : WATER_THRESHOLD_LOW;
+  water_surfaces(curh, curw, threshold, high ? 0 : threshold, surfaces);
   if (glob)
     view_outcodes(cx, cz, surfaces, *glob, codes);
-  build_water_vertices_low(cx, cz, k, surfaces, frame.water);
-  frame.water_quads = build_water_indices(cx, cz, WATER_THRESHOLD_LOW, view, frame.water_indices);
+  if (high)
+    build_water_vertices_high(cx, cz, k, surfaces, water_flow_uv[water_flow_cur ^ 1], water_flow_uv[water_flow_cur],
+                              frame.water_high);
+  else
+    build_water_vertices_low(cx, cz, k, surfaces, frame.water);
+  frame.water_quads = build_water_indices(cx, cz, threshold, view, frame.water_indices);
 }

@@ -5,6 +5,7 @@
 // are (v, v+N, v+1), (v+1, v+N, v+N+1) with N the grid row length: clockwise seen from above,
 // so the frame's counter-clockwise culling keeps them. Pure: the device files lock, these fill.
 #pragma once
+#include "render/hmRenderFlow.h"
 #include "terrain/hmData.h"
 #include "libs/inc/misc/math3d.h"
 #include <stdint.h>
@@ -29,8 +30,16 @@ struct WaterVertexLow
   int16_t x, z;
   float surface, foam;
 };
+struct WaterVertex // high quality: with the two layers of flow coordinates, in cells
+{
+  int16_t x, z;
+  float surface;
+  FlowUV flow;
+  float foam;
+};
 #pragma pack(pop)
-static_assert(sizeof(LandVertex) == 8 && sizeof(LandPatchInstance) == 20 && sizeof(WaterVertexLow) == 12,
+static_assert(sizeof(LandVertex) == 8 && sizeof(LandPatchInstance) == 20 && sizeof(WaterVertexLow) == 12 &&
+                  sizeof(WaterVertex) == 28,
               "the vertex layouts the shaders read");
 
 enum
@@ -43,10 +52,18 @@ enum
   LAND_FAR_RADIUS_SQ = 67600, // (2row-255)^2 + (2col-255)^2: the quad's centre within 130 cells
   LAND_PATCH_VERTS = 25,      // a patch is 5 by 5 vertices, 4 by 4 squares
   LAND_PATCH_TRIS = 32,
+  HORIZON_GRID = 192, // the horizon: 192 by 192 vertices 4 cells apart, a ring of quads
+  HORIZON_STEP = 4,
+  HORIZON_QUADS = 191 * 191,
 };
 
-// Low quality draws water over cells deeper than this and lowers the whole surface by it.
+// Water is drawn over cells deeper than the threshold; low quality lowers the whole surface by
+// its threshold.
 static const float WATER_THRESHOLD_LOW = 0.1f;
+static const float WATER_THRESHOLD_HIGH = 0.01f;
+// At high quality the bottom shows through the water, but under this much water less than 3% of
+// it does: land that deep is left out as at low quality.
+static const float WATER_HIDES_HIGH = 3.0f;
 
 // The cell of one camera coordinate: floor(p + 0.5).
 inline int camera_cell(float p) { return int(floorf(p + 0.5f)); }
@@ -80,22 +97,39 @@ int build_far_land_indices(int cx, int cz, const uint8_t *codes, const SunkenLan
                            BuildingCallback building);
 // curw = tmpw.depth + (water.depth - tmpw.depth) * k for every cell.
 void blend_water_depth(float k, float *curw);
-// Low-quality water surface of every cell: a wet cell's is h + w, a dry one's the lower of h and
-// the mean surface of its wet neighbours (h without any); all lowered by the threshold.
-void water_surfaces_low(const float *heights, const float *curw, float *surfaces);
-// Water vertices from the surfaces, foam blended between the two water states by k.
+// Water surface of every cell: a wet cell's (deeper than the threshold) is h + w, a dry one's the
+// lower of h and the mean surface of its wet neighbours (h without any); all lowered by `lowered`.
+void water_surfaces(const float *heights, const float *curw, float threshold, float lowered, float *surfaces);
+// Water vertices from the surfaces, foam blended between the two water states by k; at high
+// quality also the flow coordinates blended from the update before (prev) to the last (cur).
 void build_water_vertices_low(int cx, int cz, float k, const float *surfaces, WaterVertexLow *out);
+void build_water_vertices_high(int cx, int cz, float k, const float *surfaces, const FlowUV (*prev)[HeightmapData::HMAP_SIZE],
+                               const FlowUV (*cur)[HeightmapData::HMAP_SIZE], WaterVertex *out);
+
+// The horizon ring, built once: of the 191 by 191 quads those whose centre lies at least 31
+// grid steps from the grid's centre (the far land and the near patches fill the hole); the count.
+int build_horizon_indices(uint16_t *out);
+// The horizon grid from x0 = (cx - 383) & ~3 (z0 likewise), heights of land and water; beyond
+// 128 cells from the camera at (px, pz) it drops by 128 ((distance - 128) / 256)^2.
+void build_horizon_vertices(int cx, int cz, float px, float pz, const float *curh, const float *curw, LandVertex *out);
 // Quads in view inside the radius with any corner deeper than threshold in either stored state.
 int build_water_indices(int cx, int cz, float threshold, const uint8_t *codes, uint16_t *out);
 
 // The CPU half of update_land_render: the frame's heights (the morph by t), water depths and
-// every mesh, culled to the view of glob when given; the device half locks and draws.
+// every mesh, culled to the view of glob when given; the device half locks and draws. Low
+// quality fills water and leaves out land under its opaque water; high quality fills
+// water_high and the horizon around the camera at (camera_x, camera_z), and leaves out land
+// under deep water.
 struct LandFrame
 {
+  int quality;
+  float camera_x, camera_z;
   LandPatchInstance *patches;
   LandVertex *land;
   uint16_t *land_indices;
   WaterVertexLow *water;
+  WaterVertex *water_high;
+  LandVertex *horizon;
   uint16_t *water_indices;
   int patch_count, land_quads, water_quads;
 };

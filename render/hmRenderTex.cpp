@@ -1,14 +1,16 @@
 // hmRenderTex.cpp -- the land textures: heights and colours drawn as points into render
-// targets, normals rendered from the heights, and the per-frame blend of old and new normals.
+// targets, normals (and at high quality the aperture) rendered from the heights, and the
+// per-frame blend of their old and new results.
 //
-// The normal maps exist twice (the last two refreshes) and the frame shows their blend by the
-// update fraction. Old holds defined content only once a refresh has rendered into it: after
-// creation and after every device reset the first refresh copies new into old as well.
+// The normal and aperture maps exist twice (the last two refreshes) and the frame shows their
+// blend by the update fraction. Old holds defined content only once a refresh has rendered into
+// it: after creation and after every device reset the first refresh copies new into old as well.
 #include "render/hmRender.h"
 #include "render/d3d_misc.h"
 #include "render/d3d_render.h"
 #include "render/d3d_shaders.h"
 #include "render/d3d_vbuf.h"
+#include "render/worldShaders.h"
 #include "host/appSettings.h"
 #include "libs/inc/misc/debug.h"
 #include <initializer_list>
@@ -28,6 +30,7 @@ using namespace HeightmapRenderer;
 
 static const int UPLOAD_POINTS = 4096;
 static const int NORMAL_SIZE = 1024;
+static const int APERTURE_SIZE = 256;
 
 #pragma pack(push, 1)
 struct UploadPoint
@@ -40,7 +43,9 @@ struct UploadPoint
 static VertexBuffer *land_upload_vb;
 static IDirect3DVertexDeclaration9 *upload_float_decl, *upload_color_decl;
 static Shader *load_float_shader, *load_color_shader, *normal_shader, *interp_shader;
-static int normals_reset_count = -1; // the device reset after which old was last rendered
+static Shader *aperture_shaders[3]; // land-shadow settings 0..2, high quality only
+// The device reset after which each old map was last rendered.
+static int normals_reset_count = -1, aperture_reset_count = -1;
 
 static void check_rect(int x0, int z0, int nx, int nz)
 {
@@ -54,14 +59,25 @@ void create_land_texture_shaders()
   static const VsdElement color_layout[] = {{0, 0, 6, 0, 0}, {4, 0, 5, 2, 0}, VSD_END};
   upload_float_decl = get_vdecl(float_layout);
   upload_color_decl = get_vdecl(color_layout);
-  load_color_shader = create_shader("load_color.sh", nullptr);
-  load_float_shader = create_shader("load_float.sh", nullptr);
-  normal_shader = create_shader("calc_norm_low.sh", nullptr);
-  interp_shader = create_shader("interp_tex.sh", nullptr);
+  load_color_shader = create_world_shader(WS_LOAD_COLOR);
+  load_float_shader = create_world_shader(WS_LOAD_FLOAT);
+  normal_shader = create_world_shader(WS_NORMALS);
+  if (gfx_quality == 1)
+    for (int q = 0; q < 3; q++)
+      aperture_shaders[q] = create_world_shader(WorldShader(WS_APERTURE_0 + q));
+  interp_shader = create_world_shader(WS_INTERP);
 }
 
 void create_land_textures()
 {
+  if (gfx_quality == 1)
+  {
+    aperTex = create_rt_texture(APERTURE_SIZE, APERTURE_SIZE, 1);
+    aperTexOld = create_rt_texture(APERTURE_SIZE, APERTURE_SIZE, 1);
+    aperTexNew = create_rt_texture(APERTURE_SIZE, APERTURE_SIZE, 1);
+    if (!aperTex || !aperTexOld || !aperTexNew)
+      fatal("can't create land textures");
+  }
   normTex = create_rt_texture(NORMAL_SIZE, NORMAL_SIZE, 1);
   normTexOld = create_rt_texture(NORMAL_SIZE, NORMAL_SIZE, 1);
   normTexNew = create_rt_texture(NORMAL_SIZE, NORMAL_SIZE, 1);
@@ -74,7 +90,7 @@ void create_land_textures()
     foamTex = get_texture("foam.dds", false);
   if (!normTex || !normTexOld || !normTexNew || !colrTex || !topcTex || !hmapTex || !detailTex)
     fatal("can't create land textures");
-  normals_reset_count = -1;
+  normals_reset_count = aperture_reset_count = -1;
   land_upload_vb = create_vb(UPLOAD_POINTS * int(sizeof(UploadPoint)), 0);
   if (!land_upload_vb)
     fatal("Can't create color VB");
@@ -94,7 +110,8 @@ void release_land_textures()
   free_texture(detailTex);
   free_texture(foamTex);
   detailTex = foamTex = nullptr;
-  for (Shader **s : {&load_float_shader, &load_color_shader, &normal_shader, &interp_shader})
+  for (Shader **s : {&load_float_shader, &load_color_shader, &normal_shader, &interp_shader, &aperture_shaders[0],
+                     &aperture_shaders[1], &aperture_shaders[2]})
   {
     destroy_shader(*s);
     *s = nullptr;
@@ -172,21 +189,36 @@ static void set_rect_pass_constants(int x0, int z0, int nx, int nz)
   set_texture_filter(0, true);
 }
 
-void calc_land_normals(int x0, int z0, int nx, int nz)
+// Exchanges old and new, renders the rectangle of new from the heights; after creation and
+// after a reset copies new into old too, so the first blended frame is defined.
+static void render_height_pass(Texture *&old_tex, Texture *&new_tex, Shader *shader, int &reset_count, int x0, int z0,
+                               int nx, int nz)
 {
   check_rect(x0, z0, nx, nz);
-  Texture *t = normTexOld;
-  normTexOld = normTexNew;
-  normTexNew = t;
-  set_render_target(normTexNew, 0, false);
-  set_shader(normal_shader);
+  Texture *t = old_tex;
+  old_tex = new_tex;
+  new_tex = t;
+  set_render_target(new_tex, 0, false);
+  set_shader(shader);
   set_rect_pass_constants(x0, z0, nx, nz);
   draw_postfx();
-  if (normals_reset_count != d3d_reset_count)
+  if (reset_count != d3d_reset_count)
   {
-    copy_texture(normTexNew, normTexOld);
-    normals_reset_count = d3d_reset_count;
+    copy_texture(new_tex, old_tex);
+    reset_count = d3d_reset_count;
   }
+}
+
+void calc_land_normals(int x0, int z0, int nx, int nz)
+{
+  render_height_pass(normTexOld, normTexNew, normal_shader, normals_reset_count, x0, z0, nx, nz);
+}
+
+void calc_land_aperture(int x0, int z0, int nx, int nz)
+{
+  Shader *shader = aperture_shaders[land_shadow_variant(land_shadow_quality)];
+  G_ASSERT(shader);
+  render_height_pass(aperTexOld, aperTexNew, shader, aperture_reset_count, x0, z0, nx, nz);
 }
 
 void interpolate_land_texture(Texture *target, Texture *old_tex, Texture *new_tex, float k, int size)
@@ -195,13 +227,19 @@ void interpolate_land_texture(Texture *target, Texture *old_tex, Texture *new_te
   set_shader(interp_shader);
   set_texture(0, old_tex);
   set_texture(1, new_tex);
-  set_texture_address(0, 0, 0, 0);
-  set_texture_address(1, 0, 0, 0);
+  // Each pixel reads the texel at its own centre: point filtering gives the same for less.
+  for (int s = 0; s < 2; s++)
+  {
+    set_texture_address(s, 0, 0, 0);
+    set_texture_filter(s, false);
+  }
   const float map[4] = {0.5f, -0.5f, 0.5f + 0.5f / float(size), 0.5f + 0.5f / float(size)};
   const float weight[4] = {k, k, k, k};
   set_vs_constants(16, map, 1);
   set_ps_constants(0, weight, 1);
   draw_postfx();
+  set_texture_filter(0, true);
+  set_texture_filter(1, true);
 }
 
 // Points and quads overwrite whatever they cover: no blend, depth, stencil or alpha test.
@@ -221,13 +259,15 @@ void refresh_land_textures()
   set_plain_target_states();
   upload_land_heights(0, 0, HMAP_SIZE, HMAP_SIZE);
   calc_land_normals(0, 0, HMAP_SIZE, HMAP_SIZE);
-  // High quality adds the aperture pass here.
+  if (gfx_quality == 1)
+    calc_land_aperture(0, 0, HMAP_SIZE, HMAP_SIZE);
   upload_land_colors(0, 0, HMAP_SIZE, HMAP_SIZE);
 }
 
 void blend_land_textures(float k)
 {
   set_plain_target_states();
-  // High quality blends the aperture maps first.
+  if (gfx_quality == 1)
+    interpolate_land_texture(aperTex, aperTexOld, aperTexNew, k, APERTURE_SIZE);
   interpolate_land_texture(normTex, normTexOld, normTexNew, k, NORMAL_SIZE);
 }

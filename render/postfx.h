@@ -10,3 +10,6 @@ extern Texture *postfx_fp16_rt; // null unless the adapter blends A16B16G16R16F 
 void init_postfx();
 void close_postfx();
 void apply_postfx();
+// The anti-aliasing of the scene image (use_ppaa); the handles of the scene image and the four
+// targets are exchanged on the way (mlaa.h).
+void apply_mlaa();

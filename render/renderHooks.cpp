@@ -25,6 +25,7 @@ RenderHooks render_default_hooks()
   h.get_camera_positions = no_positions;
   h.set_sound_listener = no_listener;
   h.render_entity = no_frame;
+  h.render_entity_shadow = no_frame;
   h.render_debug_vis_entity = no_frame;
   h.render_building = no_building;
   return h;

@@ -28,6 +28,7 @@ struct RenderHooks
 
   // The game-logic library inside the world passes.
   void (*render_entity)(float t);
+  void (*render_entity_shadow)(float t); // the objects' shadow balls, high quality only
   void (*render_debug_vis_entity)(float t);
   void (*render_building)(const HeightmapData::Surface &cell, int x, int z);
 };

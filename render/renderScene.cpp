@@ -1,4 +1,5 @@
-// renderScene.cpp -- render_scene: the frame's view, sky and land, then the forward pass.
+// renderScene.cpp -- render_scene: the frame's view, sky and land, then the forward pass (low
+// quality) or the deferred pass (high, renderSceneDeferred.cpp).
 //
 // The sky is drawn last and only where nothing else was: land, objects and water write
 // stencil 1, the sky passes stencil 0.
@@ -11,12 +12,18 @@
 #include "render/rendererStubs.h"
 #include "host/appSettings.h"
 #include "render/sky.h"
+#include "render/worldShaders.h"
 #include "libs/inc/misc/debug.h"
 
 Texture *scene_image_tex;
 Texture *low_res_scene_tex[4];
 
-static const D3dColor WIREFRAME_GREY = 0xB4B4B4B4;
+Shader *create_world_shader(WorldShader role)
+{
+  ShaderName n = world_shader(role, gfx_quality);
+  G_ASSERT(n.file);
+  return create_shader(n.file, n.defines);
+}
 
 static void set_sound_listener_of(const Matrix44 &camera)
 {
@@ -25,8 +32,7 @@ static void set_sound_listener_of(const Matrix44 &camera)
   render_hooks.set_sound_listener(camera.row[3], listener_velocity(now, before), camera.row[2], camera.row[1]);
 }
 
-// vs c8 fog, c30 sun, c31..c42 sky colours.
-static void set_world_constants()
+void set_world_constants()
 {
   const float fog[4] = {use_fog ? 1.0f : 0.0f, 0, 0, 0};
   set_vs_constants(8, fog, 1);
@@ -39,15 +45,18 @@ void render_scene(float t)
 {
   float k = 20 * t;
   Matrix44 camera = render_hooks.get_camera_tm(t);
-  set_scene_view(camera, scene_projection(render_hooks.get_camera_zoom(k), d3d_wd, d3d_ht));
+  Matrix44 projection = scene_projection(render_hooks.get_camera_zoom(k), d3d_wd, d3d_ht);
+  set_scene_view(camera, projection);
   set_sound_listener_of(camera);
   interpolate_sky(k);
   update_land_render(t);
   frame_color = render_hooks.get_frame_color(k);
   set_vs_constants(0, (const float *)&cur_glob_tm, 4);
   set_vs_constants(4, (const float *)&cur_view_itm, 4);
-  // High quality runs the deferred pass instead.
-  render_scene_forward(t, k);
+  if (gfx_quality == 1)
+    render_scene_deferred(t, k, projection);
+  else
+    render_scene_forward(t, k);
 }
 
 void render_scene_forward(float t, float k)

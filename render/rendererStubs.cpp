@@ -6,6 +6,7 @@ void show_splash(const char *, float) {}
 void set_scene_image_state_texture(Texture *) {}
 void start_draw_debug_vis() {}
 void end_draw_debug_vis() {}
+void draw_debug_vis_cross_point(vec4f, float, D3dColor) {}
 void render_common_fx(float, float) {}
 void init_common_fx() {}
 void update_common_fx(float) {}

@@ -2,6 +2,7 @@
 // the loading screen, the scene image's UI state, the debug visualisation, the common effects
 // and the shadows. Each owner replaces its entry here with the real function in its own file.
 #pragma once
+#include "libs/inc/misc/math3d.h"
 
 struct Texture;
 
@@ -11,6 +12,7 @@ void show_splash(const char *text, float progress);
 void set_scene_image_state_texture(Texture *tex);
 void start_draw_debug_vis();
 void end_draw_debug_vis();
+void draw_debug_vis_cross_point(vec4f p, float size, D3dColor color);
 void render_common_fx(float t, float k);
 void init_common_fx();
 void update_common_fx(float dt);

@@ -25,4 +25,17 @@ void set_scene_view(const Matrix44 &camera_tm, const Matrix44 &projection)
   cur_glob_rk = abs4(cur_glob_tm.row[0]) + abs4(cur_glob_tm.row[1]) + abs4(cur_glob_tm.row[2]);
 }
 
+vec4f scene_depth_row()
+{
+  const Matrix44 &v = cur_view_tm;
+  return make4(getZ(v.row[0]), getZ(v.row[1]), getZ(v.row[2]), getZ(v.row[3])) * (1.0f / SCENE_FAR);
+}
+
+void scene_frustum_axes(const Matrix44 &projection, vec4f out[3])
+{
+  out[0] = cur_view_itm.row[0] * (SCENE_FAR / getX(projection.row[0]));
+  out[1] = cur_view_itm.row[1] * (SCENE_FAR / getY(projection.row[1]));
+  out[2] = cur_view_itm.row[2] * SCENE_FAR;
+}
+
 vec4f listener_velocity(vec4f now, vec4f before) { return wrap_world(now - before) * 20.0f; }

@@ -16,6 +16,12 @@ static const float SCENE_NEAR = 0.1f, SCENE_FAR = 512.0f;
 Matrix44 scene_projection(float zoom, int width, int height);
 // Sets the camera matrices and cur_glob_tm, cur_glob_rk from the camera and the projection.
 void set_scene_view(const Matrix44 &camera_tm, const Matrix44 &projection);
+// The deferred pass's view constants: vs c9, whose dot product with a point (w 1) is its view
+// depth over the far plane; vs c17..c19, the far-plane frustum axes (cur_view_itm's rows 0, 1, 2
+// times far/xs, far/ys, far), so camera + (x c17 + y c18 + c19) * depth / far is the point at
+// clip x, y.
+vec4f scene_depth_row();
+void scene_frustum_axes(const Matrix44 &projection, vec4f out[3]);
 // The sound listener's velocity: 20 times the camera's move over the last update, x and z the
 // shorter way round the world.
 vec4f listener_velocity(vec4f now, vec4f before);

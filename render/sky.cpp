@@ -5,6 +5,7 @@
 #include "render/d3d_shaders.h"
 #include "render/d3d_vbuf.h"
 #include "render/sceneView.h"
+#include "render/worldShaders.h"
 #include "libs/inc/misc/debug.h"
 
 static VertexBuffer *sky_vb;
@@ -25,7 +26,7 @@ void init_sky()
   const uint16_t quad[6] = {0, 2, 1, 1, 2, 3};
   memcpy(ip, quad, sizeof quad);
   unlock_ib(sky_ib);
-  sky_shader = create_shader("sky.sh", nullptr);
+  sky_shader = create_world_shader(WS_SKY);
   init_sky_script();
 }
 

@@ -13,7 +13,7 @@ namespace
 {
 void no_building(const HeightmapData::Surface &, int, int) {}
 
-void land_frame(benchmark::State &state, bool culled)
+void land_frame(benchmark::State &state, bool culled, int quality)
 {
   static bool generated = false;
   if (!generated)
@@ -28,8 +28,20 @@ void land_frame(benchmark::State &state, bool culled)
   std::vector<LandPatchInstance> patches(LAND_NEAR_PATCHES);
   std::vector<LandVertex> land(LAND_GRID * LAND_GRID);
   std::vector<WaterVertexLow> water(LAND_GRID * LAND_GRID);
+  std::vector<WaterVertex> water_high(LAND_GRID * LAND_GRID);
+  std::vector<LandVertex> horizon(HORIZON_GRID * HORIZON_GRID);
   std::vector<uint16_t> land_indices(LAND_GRID_QUADS * 6), water_indices(LAND_GRID_QUADS * 6);
-  LandFrame frame{patches.data(), land.data(), land_indices.data(), water.data(), water_indices.data(), 0, 0, 0};
+  LandFrame frame{};
+  frame.patches = patches.data();
+  frame.land = land.data();
+  frame.land_indices = land_indices.data();
+  frame.quality = quality;
+  frame.camera_x = 128.5f;
+  frame.camera_z = 70.5f;
+  frame.water = water.data();
+  frame.water_high = water_high.data();
+  frame.horizon = horizon.data();
+  frame.water_indices = water_indices.data();
   // 30 above the ground looking north and down, as the world test's camera.
   Matrix44 camera{{make4(1, 0, 0, 0), make4(0, 0.883f, 0.469f, 0), make4(0, -0.469f, 0.883f, 0), make4(128.5f, 40, 70.5f, 1)}};
   set_scene_view(camera, scene_projection(1, 1280, 720));
@@ -40,9 +52,12 @@ void land_frame(benchmark::State &state, bool culled)
   state.counters["patches"] = frame.patch_count;
 }
 
-void BM_LandFrameCulled(benchmark::State &state) { land_frame(state, true); }
-void BM_LandFrameWhole(benchmark::State &state) { land_frame(state, false); }
+void BM_LandFrameCulled(benchmark::State &state) { land_frame(state, true, 0); }
+void BM_LandFrameWhole(benchmark::State &state) { land_frame(state, false, 0); }
+// High quality: flowing water, the horizon, and land under deep water only left out.
+void BM_LandFrameHigh(benchmark::State &state) { land_frame(state, true, 1); }
 }
 
 BENCHMARK(BM_LandFrameCulled)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LandFrameWhole)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LandFrameHigh)->Unit(benchmark::kMillisecond);

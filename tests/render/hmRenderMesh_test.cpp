@@ -135,35 +135,46 @@ TEST_F(LandMeshTest, NearWindowFullOfBuildingsHasNoPatches)
   EXPECT_EQ(buildings.size(), size_t(LAND_NEAR_PATCHES));
 }
 
-TEST_F(LandMeshTest, WaterSurfaceMeetsTheShoreAndIsLowered)
+TEST_F(LandMeshTest, WaterSurfaceMeetsTheShoreLoweredAtLowQuality)
 {
   // A pond of one cell at (128, 128), depth 2 on ground 1; a dry cell beside it on ground 5,
-  // one on ground 0.5 (lower than the water), and a dry cell far from any water.
+  // one on ground 0.5 (lower than the water), and a dry cell far from any water; a film of 0.05
+  // at (60, 60), water at high quality only.
   curw[cellIndex(128, 128)] = 2;
+  curw[cellIndex(60, 60)] = 0.05f;
   heights[cellIndex(129, 128)] = 5;
   heights[cellIndex(127, 127)] = 0.5f;
-  std::vector<float> s(HMAP_CELLS);
-  water_surfaces_low(heights.data(), curw.data(), s.data());
-  auto at = [&](int x, int z) { return s[cellIndex(x, z)]; };
   const struct
   {
-    int x, z;
-    float surface;
-  } cases[] = {
-      {128, 128, 1 + 2 - 0.1f}, // wet: ground + water
-      {129, 128, 3 - 0.1f},     // dry beside wet: the wet neighbour's surface, below its own ground
-      {127, 127, 0.5f - 0.1f},  // dry and lower than the water beside it: its own ground
-      {140, 140, 1 - 0.1f},     // dry, no wet neighbour
-  };
-  for (auto c : cases)
-    EXPECT_FLOAT_EQ(at(c.x, c.z), c.surface) << c.x << "," << c.z;
+    float threshold, lowered;
+  } qualities[] = {{WATER_THRESHOLD_LOW, WATER_THRESHOLD_LOW}, {WATER_THRESHOLD_HIGH, 0}};
+  for (auto q : qualities)
+  {
+    std::vector<float> s(HMAP_CELLS);
+    water_surfaces(heights.data(), curw.data(), q.threshold, q.lowered, s.data());
+    bool high = q.lowered == 0;
+    const struct
+    {
+      int x, z;
+      float surface;
+    } cases[] = {
+        {128, 128, 1 + 2},                 // wet: ground + water
+        {129, 128, 3},                     // dry beside wet: the wet neighbour's surface, below its own ground
+        {127, 127, 0.5f},                  // dry and lower than the water beside it: its own ground
+        {140, 140, 1},                     // dry, no wet neighbour
+        {60, 60, high ? 1.05f : 1},        // a film: wet only above the high threshold
+        {61, 60, 1},                       // beside the film: its mean 1.05 is above the ground
+    };
+    for (auto c : cases)
+      EXPECT_FLOAT_EQ(s[cellIndex(c.x, c.z)], c.surface - q.lowered) << c.x << "," << c.z << " high " << high;
+  }
 }
 
 TEST_F(LandMeshTest, WaterBelowTheThresholdCountsAsDry)
 {
   curw[cellIndex(128, 128)] = 0.1f;
   std::vector<float> s(HMAP_CELLS);
-  water_surfaces_low(heights.data(), curw.data(), s.data());
+  water_surfaces(heights.data(), curw.data(), WATER_THRESHOLD_LOW, WATER_THRESHOLD_LOW, s.data());
   EXPECT_FLOAT_EQ(s[cellIndex(128, 128)], 0.9f);
 }
 
@@ -194,6 +205,68 @@ TEST_F(LandMeshTest, WaterDepthAndFoamBlendByTheUpdateFraction)
   EXPECT_FLOAT_EQ(v[128 * LAND_GRID + 128].foam, 0.25f);
   EXPECT_EQ(v[128 * LAND_GRID + 128].x, 5);
   EXPECT_EQ(v[128 * LAND_GRID + 128].surface, 2);
+  // High quality: the flow coordinates blend from the update before to the last one.
+  reset_water_flow_map();
+  water_flow_uv[water_flow_cur][6][5] = FlowUV{13, 14, 15, 16};
+  std::vector<WaterVertex> hv(LAND_GRID * LAND_GRID);
+  build_water_vertices_high(5, 6, 0.25f, s.data(), water_flow_uv[water_flow_cur ^ 1], water_flow_uv[water_flow_cur],
+                            hv.data());
+  const WaterVertex &c = hv[128 * LAND_GRID + 128];
+  EXPECT_EQ(c.x, 5);
+  EXPECT_FLOAT_EQ(c.foam, 0.25f);
+  EXPECT_FLOAT_EQ(c.flow.u1, 5 + (13 - 5) * 0.25f); // from (x, z, z, x)
+  EXPECT_FLOAT_EQ(c.flow.v1, 6 + (14 - 6) * 0.25f);
+  EXPECT_FLOAT_EQ(c.flow.u2, 6 + (15 - 6) * 0.25f);
+  EXPECT_FLOAT_EQ(c.flow.v2, 5 + (16 - 5) * 0.25f);
+}
+
+TEST(Horizon, RingAroundTheFarLand)
+{
+  std::vector<uint16_t> ib(HORIZON_QUADS * 6);
+  int n = build_horizon_indices(ib.data());
+  EXPECT_EQ(n, 33457);
+  // Corner quad kept; the centre's quad (95, 95) left out; quad (64, 95) at 31 steps kept.
+  auto has = [&](int c, int r) {
+    for (int q = 0; q < n; q++)
+      if (ib[size_t(q) * 6] == r * HORIZON_GRID + c)
+        return ib[size_t(q) * 6 + 1] == (r + 1) * HORIZON_GRID + c && ib[size_t(q) * 6 + 2] == r * HORIZON_GRID + c + 1;
+    return false;
+  };
+  EXPECT_TRUE(has(0, 0));
+  EXPECT_FALSE(has(95, 95));
+  EXPECT_TRUE(has(64, 95));
+  EXPECT_FALSE(has(65, 95));
+}
+
+TEST(Horizon, DropsBeyondTheFarLand)
+{
+  std::vector<float> curh(HMAP_CELLS, 10.0f), curw(HMAP_CELLS, 0.0f);
+  curw[cellIndex(384, 0)] = 2;
+  std::vector<LandVertex> v(HORIZON_GRID * HORIZON_GRID);
+  // Camera at (384, 384) in cell 384: the grid starts at a multiple of 4 at or below 1.
+  build_horizon_vertices(384, 384, 384, 384, curh.data(), curw.data(), v.data());
+  EXPECT_EQ(v[0].x, 0);
+  EXPECT_EQ(v[0].z, 0);
+  const struct
+  {
+    int c, r;
+    float h;
+  } cases[] = {
+      {96, 96, 10},        // at the camera
+      {128, 96, 10},       // 128 cells out: no drop
+      {160, 96, 10 - 32},  // 256 cells out: 128 (1/2)^2
+      {96, 0, 10 + 2 - 128}, // 384 cells out, over the wet cell (384, 0): its water counts
+  };
+  for (auto c : cases)
+  {
+    const LandVertex &p = v[size_t(c.r) * HORIZON_GRID + c.c];
+    EXPECT_EQ(p.x, 4 * c.c) << c.c;
+    EXPECT_EQ(p.z, 4 * c.r) << c.r;
+    EXPECT_FLOAT_EQ(p.h, c.h) << c.c << "," << c.r;
+  }
+  build_horizon_vertices(-5, 2, -5, 2, curh.data(), curw.data(), v.data());
+  EXPECT_EQ(v[0].x, -388); // (-388) & ~3
+  EXPECT_EQ(v[0].z, -384);
 }
 
 TEST_F(LandMeshTest, MapWaterOfOneCellAtTheCorner)

@@ -31,6 +31,28 @@ TEST(SceneView, CameraMatricesAndRowSums)
                                      fabsf(getX(cur_glob_tm.row[2])), 1e-6f);
 }
 
+TEST(SceneView, DepthRowAndFrustumRebuildAPoint)
+{
+  Matrix44 camera = mul44(rotX(0.4f), rotY(-1.1f));
+  camera.row[3] = make4(100, 30, -20, 1);
+  Matrix44 proj = scene_projection(1.5f, 1280, 720);
+  set_scene_view(camera, proj);
+  vec4f axes[3];
+  scene_frustum_axes(proj, axes);
+  vec4f row = scene_depth_row();
+  for (vec4f p : {make4(130, 12, 5, 1), make4(60, 40, -90, 1), make4(101, 29, -19, 1)})
+  {
+    vec4f view = transform(p, cur_view_tm), clip = transform(p, cur_glob_tm);
+    float depth = getX(dot4(p, row));
+    EXPECT_NEAR(depth * SCENE_FAR, getZ(view), 1e-3f);
+    float x = getX(clip) / getW(clip), y = getY(clip) / getW(clip);
+    vec4f back = camera.row[3] + (x * axes[0] + y * axes[1] + axes[2]) * depth;
+    EXPECT_NEAR(getX(back), getX(p), 1e-3f);
+    EXPECT_NEAR(getY(back), getY(p), 1e-3f);
+    EXPECT_NEAR(getZ(back), getZ(p), 1e-3f);
+  }
+}
+
 TEST(ListenerVelocity, TheShorterWayRoundTheWorld)
 {
   vec4f v = listener_velocity(make4(0.5f, 3, 0.25f, 1), make4(255.5f, 2, 0.5f, 1));
