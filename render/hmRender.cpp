@@ -36,7 +36,12 @@ static VertexBuffer *land_vb, *land_inst_vb, *land_patch_vb, *water_vb, *horizon
 static IndexBuffer *land_ib, *land_patch_ib, *water_ib, *horizon_ib;
 static IDirect3DVertexDeclaration9 *land_decl, *patch_decl, *water_decl;
 static Shader *far_land_shader, *near_land_shader, *water_shader, *horizon_shader;
-static int land_inst_count, land_quad_count, water_quad_count, horizon_quad_count;
+static int land_inst_count, land_quad_count, water_quad_count;
+// The horizon ring's indices as built (also on the device), its sectors and those in view.
+static uint16_t horizon_indices[HORIZON_QUADS * 6];
+static int horizon_first[HORIZON_SECTORS + 1];
+static uint8_t horizon_codes[HORIZON_VERTS];
+static bool horizon_visible[HORIZON_SECTORS];
 static int water_stride; // of the quality's water vertex
 
 static bool high_quality() { return gfx_quality == 1; }
@@ -84,7 +89,8 @@ static void create_land_buffers()
   horizon_ib = create_ib(HORIZON_QUADS * 6, 1);
   if (!horizon_ib)
     fatal("Can't create land IB");
-  horizon_quad_count = build_horizon_indices(lock_indices(horizon_ib, HORIZON_QUADS * 6));
+  build_horizon_indices(horizon_indices, horizon_first);
+  memcpy(lock_indices(horizon_ib, HORIZON_QUADS * 6), horizon_indices, sizeof horizon_indices);
   unlock_ib(horizon_ib);
   water_ib = create_ib(WATER_IB_INDICES, 0);
   if (!water_ib)
@@ -134,7 +140,7 @@ void close_land_render()
     release_ib(*ib);
     *ib = nullptr;
   }
-  land_inst_count = land_quad_count = water_quad_count = horizon_quad_count = 0;
+  land_inst_count = land_quad_count = water_quad_count = 0;
 }
 
 static void building_cell(const Surface &cell, int x, int z) { render_hooks.render_building(cell, x, z); }
@@ -161,6 +167,7 @@ void update_land_render(float t)
   {
     frame.water_high = (WaterVertex *)water_vertices;
     frame.horizon = lock_all<LandVertex>(horizon_vb, HORIZON_VERTS * int(sizeof(LandVertex)));
+    frame.horizon_codes = horizon_codes;
   }
   else
     frame.water = (WaterVertexLow *)water_vertices;
@@ -172,7 +179,10 @@ void update_land_render(float t)
   unlock_vb(water_vb);
   unlock_ib(water_ib);
   if (frame.horizon)
+  {
     unlock_vb(horizon_vb);
+    horizon_sectors_in_view(horizon_codes, horizon_indices, horizon_first, horizon_visible);
+  }
   land_inst_count = frame.patch_count;
   land_quad_count = frame.land_quads;
   water_quad_count = frame.water_quads;
@@ -237,11 +247,20 @@ void render_water(float k)
     set_texture(1, hmapTex);
 }
 
+// One draw per run of sectors in view.
 void render_horizon()
 {
   set_vdecl(land_decl);
   set_shader(horizon_shader);
   set_ib(horizon_ib);
   set_vb(0, horizon_vb, 0, sizeof(LandVertex));
-  draw_indexed(D3DPT_TRIANGLELIST, 0, 0, HORIZON_VERTS, 0, 2 * horizon_quad_count);
+  for (int s = 0; s < HORIZON_SECTORS;)
+  {
+    int e = s;
+    while (e < HORIZON_SECTORS && horizon_visible[e])
+      e++;
+    if (e > s && horizon_first[e] > horizon_first[s])
+      draw_indexed(D3DPT_TRIANGLELIST, 0, 0, HORIZON_VERTS, 6 * horizon_first[s], 2 * (horizon_first[e] - horizon_first[s]));
+    s = e + 1;
+  }
 }

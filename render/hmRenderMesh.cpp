@@ -11,6 +11,17 @@ using namespace HeightmapData;
 static const Water *water_cells() { return &water[0][0]; }
 static const Water *old_water_cells() { return &tmpw[0][0]; }
 
+// The sides of the view a clip-space point lies beyond. x < -w, y < -w: bits 0 and 2; x > w,
+// y > w: bits 1 and 3. Behind the near plane the side tests mean nothing: bit 4 alone, so a
+// quad reaching in front of the camera stays.
+static uint8_t clip_code(vec4f c)
+{
+  vec4f w = splatW(c);
+  int below = signMask(c + w) & 3, above = signMask(w - c) & 3;
+  int code = (below & 1) | (above & 1) << 1 | (below & 2) << 1 | (above & 2) << 2;
+  return uint8_t(getW(c) < 0.1f ? 16 : code);
+}
+
 void view_outcodes(int cx, int cz, const float *cell_heights, const Matrix44 &glob, uint8_t *codes)
 {
   for (int row = 0; row < LAND_GRID; row++)
@@ -21,13 +32,7 @@ void view_outcodes(int cx, int cz, const float *cell_heights, const Matrix44 &gl
     for (int col = 0; col < LAND_GRID; col++)
     {
       int x = cx - 128 + col;
-      vec4f c = float(x) * glob.row[0] + line[x & (HMAP_SIZE - 1)] * glob.row[1] + base;
-      vec4f w = splatW(c);
-      // x < -w, y < -w: bits 0 and 2; x > w, y > w: bits 1 and 3. Behind the near plane the side
-      // tests mean nothing: bit 4 alone, so a quad reaching in front of the camera stays.
-      int below = signMask(c + w) & 3, above = signMask(w - c) & 3;
-      int code = (below & 1) | (above & 1) << 1 | (below & 2) << 1 | (above & 2) << 2;
-      *codes++ = uint8_t(getW(c) < 0.1f ? 16 : code);
+      *codes++ = clip_code(float(x) * glob.row[0] + line[x & (HMAP_SIZE - 1)] * glob.row[1] + base);
     }
   }
 }
@@ -244,20 +249,49 @@ void build_water_vertices_high(int cx, int cz, float k, const float *surfaces, c
   });
 }
 
-int build_horizon_indices(uint16_t *out)
+int build_horizon_indices(uint16_t *out, int first[HORIZON_SECTORS + 1])
 {
-  uint16_t *p = out;
+  // Bucketed by the angle of each quad's centre around the grid's centre, row order within.
+  static uint16_t quads[HORIZON_SECTORS][HORIZON_QUADS];
+  int count[HORIZON_SECTORS] = {};
   for (int r = 0; r < HORIZON_GRID - 1; r++)
     for (int c = 0; c < HORIZON_GRID - 1; c++)
     {
       int a = 2 * r - 191, b = 2 * c - 191;
-      if (a * a + b * b >= 3844)
-        p = put_quad(p, r * HORIZON_GRID + c, HORIZON_GRID);
+      if (a * a + b * b < 3844)
+        continue;
+      float turn = (atan2f(float(a), float(b)) + 3.14159265f) * (HORIZON_SECTORS / 6.28318531f);
+      int s = minInt(int(turn), HORIZON_SECTORS - 1);
+      quads[s][count[s]++] = uint16_t(r * HORIZON_GRID + c);
     }
-  return int(p - out) / 6;
+  uint16_t *p = out;
+  for (int s = 0; s < HORIZON_SECTORS; s++)
+  {
+    first[s] = int(p - out) / 6;
+    for (int q = 0; q < count[s]; q++)
+      p = put_quad(p, quads[s][q], HORIZON_GRID);
+  }
+  first[HORIZON_SECTORS] = int(p - out) / 6;
+  return first[HORIZON_SECTORS];
 }
 
-void build_horizon_vertices(int cx, int cz, float px, float pz, const float *curh, const float *curw, LandVertex *out)
+void horizon_sectors_in_view(const uint8_t *codes, const uint16_t *indices, const int first[HORIZON_SECTORS + 1],
+                             bool visible[HORIZON_SECTORS])
+{
+  for (int s = 0; s < HORIZON_SECTORS; s++)
+  {
+    uint8_t code = 31;
+    for (int q = first[s]; q < first[s + 1] && code; q++)
+    {
+      const uint16_t *p = indices + 6 * q; // corners v, v+N, v+1 and v+N+1
+      code &= codes[p[0]] & codes[p[1]] & codes[p[2]] & codes[p[5]];
+    }
+    visible[s] = code == 0;
+  }
+}
+
+void build_horizon_vertices(int cx, int cz, float px, float pz, const float *curh, const float *curw, LandVertex *out,
+                            const Matrix44 *glob, uint8_t *codes)
 {
   int x0 = (cx - 383) & ~3, z0 = (cz - 383) & ~3;
   for (int r = 0; r < HORIZON_GRID; r++)
@@ -274,6 +308,8 @@ void build_horizon_vertices(int cx, int cz, float px, float pz, const float *cur
       if (d > 0)
         h -= 128 * d * d;
       *out++ = LandVertex{int16_t(x), int16_t(z), h};
+      if (glob)
+        *codes++ = clip_code(float(x) * glob->row[0] + h * glob->row[1] + float(z) * glob->row[2] + glob->row[3]);
     }
   }
 }
@@ -322,7 +358,8 @@ void build_land_frame(float t, int cx, int cz, const Matrix44 *glob, float *curh
   build_far_land_vertices(cx, cz, curh, frame.land);
   frame.land_quads = build_far_land_indices(cx, cz, view, hidden, frame.land_indices, building);
   if (high)
-    build_horizon_vertices(cx, cz, frame.camera_x, frame.camera_z, curh, curw, frame.horizon);
+    build_horizon_vertices(cx, cz, frame.camera_x, frame.camera_z, curh, curw, frame.horizon, glob,
+                           frame.horizon_codes);
 
   float threshold = high ? WATER_THRESHOLD_HIGH : WATER_THRESHOLD_LOW;
   water_surfaces(curh, curw, threshold, high ? 0 : threshold, surfaces);

@@ -55,6 +55,7 @@ enum
   HORIZON_GRID = 192, // the horizon: 192 by 192 vertices 4 cells apart, a ring of quads
   HORIZON_STEP = 4,
   HORIZON_QUADS = 191 * 191,
+  HORIZON_SECTORS = 32, // the ring in wedges around its centre, drawn only where in view
 };
 
 // Water is drawn over cells deeper than the threshold; low quality lowers the whole surface by
@@ -107,11 +108,18 @@ void build_water_vertices_high(int cx, int cz, float k, const float *surfaces, c
                                const FlowUV (*cur)[HeightmapData::HMAP_SIZE], WaterVertex *out);
 
 // The horizon ring, built once: of the 191 by 191 quads those whose centre lies at least 31
-// grid steps from the grid's centre (the far land and the near patches fill the hole); the count.
-int build_horizon_indices(uint16_t *out);
+// grid steps from the grid's centre (the far land and the near patches fill the hole), ordered
+// by sectors of the angle around that centre, sector s from quad first[s] to first[s + 1]; the
+// count.
+int build_horizon_indices(uint16_t *out, int first[HORIZON_SECTORS + 1]);
 // The horizon grid from x0 = (cx - 383) & ~3 (z0 likewise), heights of land and water; beyond
-// 128 cells from the camera at (px, pz) it drops by 128 ((distance - 128) / 256)^2.
-void build_horizon_vertices(int cx, int cz, float px, float pz, const float *curh, const float *curw, LandVertex *out);
+// 128 cells from the camera at (px, pz) it drops by 128 ((distance - 128) / 256)^2. With glob,
+// also each vertex's side codes of the view (as view_outcodes).
+void build_horizon_vertices(int cx, int cz, float px, float pz, const float *curh, const float *curw, LandVertex *out,
+                            const Matrix44 *glob = nullptr, uint8_t *codes = nullptr);
+// The sectors with a quad not wholly beyond one side of the view.
+void horizon_sectors_in_view(const uint8_t *codes, const uint16_t *indices, const int first[HORIZON_SECTORS + 1],
+                             bool visible[HORIZON_SECTORS]);
 // Quads in view inside the radius with any corner deeper than threshold in either stored state.
 int build_water_indices(int cx, int cz, float threshold, const uint8_t *codes, uint16_t *out);
 
@@ -130,6 +138,7 @@ struct LandFrame
   WaterVertexLow *water;
   WaterVertex *water_high;
   LandVertex *horizon;
+  uint8_t *horizon_codes; // with horizon, when culled to the view
   uint16_t *water_indices;
   int patch_count, land_quads, water_quads;
 };

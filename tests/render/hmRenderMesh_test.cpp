@@ -220,11 +220,26 @@ TEST_F(LandMeshTest, WaterDepthAndFoamBlendByTheUpdateFraction)
   EXPECT_FLOAT_EQ(c.flow.v2, 5 + (16 - 5) * 0.25f);
 }
 
-TEST(Horizon, RingAroundTheFarLand)
+TEST(Horizon, RingAroundTheFarLandInSectors)
 {
   std::vector<uint16_t> ib(HORIZON_QUADS * 6);
-  int n = build_horizon_indices(ib.data());
+  int first[HORIZON_SECTORS + 1];
+  int n = build_horizon_indices(ib.data(), first);
   EXPECT_EQ(n, 33457);
+  EXPECT_EQ(first[0], 0);
+  EXPECT_EQ(first[HORIZON_SECTORS], n);
+  // Every sector holds the quads whose centres lie in its wedge of the circle.
+  for (int s = 0; s < HORIZON_SECTORS; s++)
+  {
+    EXPECT_GT(first[s + 1], first[s] + 500) << s;
+    for (int q = first[s]; q < first[s + 1]; q++)
+    {
+      int v = ib[size_t(q) * 6], r = v / HORIZON_GRID, c = v % HORIZON_GRID;
+      float turn = (atan2f(float(2 * r - 191), float(2 * c - 191)) + 3.14159265f) / 6.28318531f * HORIZON_SECTORS;
+      ASSERT_GE(turn, float(s) - 0.001f) << q;
+      ASSERT_LE(turn, float(s + 1) + 0.001f) << q;
+    }
+  }
   // Corner quad kept; the centre's quad (95, 95) left out; quad (64, 95) at 31 steps kept.
   auto has = [&](int c, int r) {
     for (int q = 0; q < n; q++)
@@ -236,6 +251,33 @@ TEST(Horizon, RingAroundTheFarLand)
   EXPECT_FALSE(has(95, 95));
   EXPECT_TRUE(has(64, 95));
   EXPECT_FALSE(has(65, 95));
+}
+
+TEST(Horizon, SectorsOutOfViewAreLeftOut)
+{
+  std::vector<uint16_t> ib(HORIZON_QUADS * 6);
+  int first[HORIZON_SECTORS + 1];
+  build_horizon_indices(ib.data(), first);
+  // From the grid's centre (cell 384 of a camera at 384) looking along +z, level.
+  std::vector<float> curh(HMAP_CELLS, 0.0f), curw(HMAP_CELLS, 0.0f);
+  Matrix44 camera{{make4(1, 0, 0, 0), make4(0, 1, 0, 0), make4(0, 0, 1, 0), make4(382, 10, 382, 1)}};
+  Matrix44 glob = mul44(inverse44(camera), perspective(1.2f, 1.5f, 0.1f, 512));
+  std::vector<LandVertex> v(HORIZON_GRID * HORIZON_GRID);
+  std::vector<uint8_t> codes(HORIZON_GRID * HORIZON_GRID);
+  build_horizon_vertices(384, 384, 382, 382, curh.data(), curw.data(), v.data(), &glob, codes.data());
+  bool visible[HORIZON_SECTORS];
+  horizon_sectors_in_view(codes.data(), ib.data(), first, visible);
+  // Sector s spans the angles (s / 32 - 1/2) turns of atan2(z, x): +z ahead is sector 24, -z
+  // behind sector 8. Sideways sectors whose quads reach both behind the camera and beside the
+  // view may count as seen.
+  for (int s : {22, 23, 24, 25, 26})
+    EXPECT_TRUE(visible[s]) << s;
+  for (int s : {3, 4, 8, 12, 13})
+    EXPECT_FALSE(visible[s]) << s;
+  int seen = 0;
+  for (bool b : visible)
+    seen += b;
+  EXPECT_LT(seen, HORIZON_SECTORS / 2);
 }
 
 TEST(Horizon, DropsBeyondTheFarLand)
