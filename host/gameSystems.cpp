@@ -16,6 +16,7 @@
 #include "render/postfx.h"
 #include "render/rendererStubs.h"
 #include "render/renderScene.h"
+#include "render/shadows.h"
 #include "render/sky.h"
 #include "terrain/worldScript.h"
 #include "libs/inc/misc/debug.h"
@@ -24,13 +25,6 @@
 #include "libs/inc/misc/paths.h"
 #include "libs/inc/misc/rnd.h"
 #include <inttypes.h>
-
-namespace
-{
-// The deferred pass's lighting shaders (high quality), in the order they are released.
-const char *const deferred_shader_files[3] = {"dr_shadow_blur.sh", "dr_final.sh", "dr_calc_light.sh"};
-Shader *deferred_shaders[3];
-}
 
 void load_app_settings()
 {
@@ -53,10 +47,7 @@ void init_game_systems()
   if (gfx_quality == 1)
   {
     create_low_res_scene_textures();
-    // Made in the Part's order (final, light, blur) once the high-quality pass ships them.
-    for (int i : {1, 2, 0})
-      if (get_file_time(make_full_path(deferred_shader_files[i])))
-        deferred_shaders[i] = create_shader(deferred_shader_files[i], nullptr);
+    create_deferred_shaders();
   }
   else
     use_postfx = false;
@@ -99,11 +90,8 @@ void close_game_systems()
   close_postfx();
   close_land_render();
   close_sky();
-  for (Shader *&s : deferred_shaders)
-  {
-    destroy_shader(s);
-    s = nullptr;
-  }
+  close_shadows();
+  destroy_deferred_shaders();
   for (int i = 3; i >= 0; i--)
   {
     release_texture(low_res_scene_tex[i]);

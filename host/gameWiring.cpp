@@ -50,6 +50,10 @@ void wire_game()
     if (render_entity)
       render_entity(t);
   };
+  r.render_entity_shadow = [](float t) {
+    if (render_entity_shadow)
+      render_entity_shadow(t);
+  };
   r.render_debug_vis_entity = [](float t) {
     if (render_debug_vis_entity)
       render_debug_vis_entity(t);

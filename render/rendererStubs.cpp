@@ -1,5 +1,5 @@
-// rendererStubs.cpp -- no-op stand-ins until the 2D drawing, debug visualisation, effects and
-// shadows land.
+// rendererStubs.cpp -- no-op stand-ins until the 2D drawing, debug visualisation and effects
+// land.
 #include "render/rendererStubs.h"
 
 void show_splash(const char *, float) {}
@@ -11,4 +11,3 @@ void render_common_fx(float, float) {}
 void init_common_fx() {}
 void update_common_fx(float) {}
 void reset_common_fx() {}
-void init_shadows() {}

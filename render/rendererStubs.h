@@ -1,6 +1,6 @@
 // rendererStubs.h -- renderer functions the world passes call whose own parts are not built yet:
-// the loading screen, the scene image's UI state, the debug visualisation, the common effects
-// and the shadows. Each owner replaces its entry here with the real function in its own file.
+// the loading screen, the scene image's UI state, the debug visualisation and the common
+// effects. Each owner replaces its entry here with the real function in its own file.
 #pragma once
 #include "libs/inc/misc/math3d.h"
 
@@ -17,4 +17,3 @@ void render_common_fx(float t, float k);
 void init_common_fx();
 void update_common_fx(float dt);
 void reset_common_fx();
-void init_shadows();
