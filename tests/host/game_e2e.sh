@@ -150,10 +150,12 @@ in_order "closing..." "closing BASS" "close d3d" "closed all systems"
 [ -z "$gpid" ] || ! kill -0 "$gpid" 2>/dev/null || fail "game.exe still running"
 pgrep -f "$data/game.exe" >/dev/null && fail "a game.exe process is left"
 
-# 5. A warm start at low quality: the shader cache from the first start, no compiling.
+# 5. A warm start at low quality: the shaders both qualities share come from the first start's
+# cache; only low quality's own forward shaders are compiled.
 start warm -gfx-low
 in_order "Graphics quality: low" "total start-up time: "
-grep -q "instruction slots used" "$log" && fail "the warm start compiled shaders"
+compiled=$(sed -n 's/^\([a-z_]*\.sh\) ([vp]sh): .*instruction slots used.*/\1/p' "$log" | sort -u | tr '\n' ' ')
+[ "$compiled" = "calc_norm_low.sh land.sh map_light_low.sh water.sh " ] || fail "the warm start compiled $compiled"
 warm=$(startup_ms)
 expect_world low
 close_game
