@@ -124,8 +124,13 @@ void sq_setcompilererrorhandler(HSQUIRRELVM v, SQCOMPILERERROR f) { v->_ss->_com
 // ---- stack ----
 
 void sq_push(HSQUIRRELVM v, SQInteger idx) {
-  SQObjectPtr o = v->stackAt(idx);
-  v->push(o);
+  if (SQ_UNLIKELY(v->_top >= v->_stacksize)) {  // the value moves with the stack as it grows
+    SQObjectPtr o = v->stackAt(idx);
+    v->push(o);
+    return;
+  }
+  v->_stack[v->_top] = v->stackAt(idx);
+  v->_top++;
 }
 
 void sq_pop(HSQUIRRELVM v, SQInteger n) {
@@ -831,7 +836,7 @@ SQRESULT sq_setfreevariable(HSQUIRRELVM v, SQInteger idx, SQUnsignedInteger nval
   SQObjectPtr o = v->stackAt(idx), val = v->stackAt(-1);
   if (o._type == OT_CLOSURE) {
     if (nval >= (SQUnsignedInteger)_closure(o)->nOuters()) return fail(v, SQE_INVALID_FREE_VAR);
-    _outer(_closure(o)->_outervalues[nval])->ref() = val;
+    _outer(_closure(o)->outerValues()[nval])->ref() = val;
   } else if (o._type == OT_NATIVECLOSURE) {
     if (nval >= _nativeclosure(o)->_nouters) return fail(v, SQE_INVALID_FREE_VAR);
     _nativeclosure(o)->_outervalues[nval] = val;
@@ -912,7 +917,7 @@ const SQChar *sq_getlocal(HSQUIRRELVM v, SQUnsignedInteger level, SQUnsignedInte
   SQClosure *c = ci->closure;
   SQFunctionProto *f = c->_function;
   if (idx < (SQUnsignedInteger)c->nOuters()) {
-    v->push(_outer(c->_outervalues[idx])->ref());
+    v->push(_outer(c->outerValues()[idx])->ref());
     return _string(f->_outers[idx].name)->_val;
   }
   idx -= (SQUnsignedInteger)c->nOuters();
@@ -939,7 +944,7 @@ const SQChar *sq_getfreevariable(HSQUIRRELVM v, SQInteger idx, SQUnsignedInteger
   if (o._type == OT_CLOSURE) {
     SQClosure *c = _closure(o);
     if (nval >= (SQUnsignedInteger)c->nOuters()) return nullptr;
-    v->push(_outer(c->_outervalues[nval])->ref());
+    v->push(_outer(c->outerValues()[nval])->ref());
     return _string(c->_function->_outers[nval].name)->_val;
   }
   if (o._type == OT_NATIVECLOSURE) {

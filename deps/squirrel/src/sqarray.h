@@ -18,7 +18,7 @@ struct SQArray : SQRefCounted {
     _values[i] = v;
     return true;
   }
-  void append(const SQObject &v) { _values.push_back(SQObjectPtr(v)); }
+  void append(const SQObject &v) { _values.emplace_back(v); }
   SQArray *clone(SQSharedState *ss) const;
 };
 

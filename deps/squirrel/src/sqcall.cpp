@@ -230,10 +230,11 @@ void sq_vm_callnative(SQVM *v, SQNativeClosure *nc, SQInteger func, SQInteger na
       sq_raisef(v, SQE_PARAMETER_COUNT);
   }
   SQInteger base = func + 1;
-  for (SQUnsignedInteger i = 0; i < nc->_typecheck.size() && (SQInteger)i < nargs; i++) {
-    SQInteger mask = nc->_typecheck[i];
+  SQInteger nchecked = (SQInteger)nc->_typecheck._size < nargs ? (SQInteger)nc->_typecheck._size : nargs;
+  for (SQInteger i = 0; i < nchecked; i++) {
+    SQInteger mask = nc->_typecheck._vals[i];
     const SQObjectPtr &arg = v->_stack[base + i];
-    if (mask != -1 && !(typeMaskFromType(arg._type) & mask)) raiseParamType(v, (SQInteger)i, mask, arg._type);
+    if (mask != -1 && !(typeMaskFromType(arg._type) & mask)) raiseParamType(v, i, mask, arg._type);
   }
   if (v->_nnativecalls + 1 > SQ_MAX_NATIVE_CALLS) sq_raisef(v, SQE_NATIVE_STACK_OVERFLOW);
   if (nc->_env._type == OT_WEAKREF)  // a bound environment, null once it died
@@ -264,9 +265,8 @@ void sq_vm_callnative(SQVM *v, SQNativeClosure *nc, SQInteger func, SQInteger na
   }
   if ((r > 0 || r == -666) && v->_top > base) sq_objmove(result, v->_stack[v->_top - 1]);
   else result.null();
-  if (SQ_UNLIKELY((SQInteger)v->_calls.size() > saved.ncalls + 1))  // frames the native left
-    while ((SQInteger)v->_calls.size() > saved.ncalls + 1) sq_vm_popframe(v);
-  if ((SQInteger)v->_calls.size() > saved.ncalls) v->_calls._size--;
+  while (SQ_UNLIKELY((SQInteger)v->_calls.size() > saved.ncalls + 1)) sq_vm_popframe(v);  // frames the native left
+  v->_calls._size = (SQUnsignedInteger)saved.ncalls;
   if (v->_openouters && v->_openouters->_idx >= base) sq_vm_closeouters(v, base);
   sq_vm_clearto(v, base);
   v->_stackbase = saved.stackbase;

@@ -6,9 +6,8 @@ SQClosure *SQClosure::create(SQSharedState *ss, SQFunctionProto *f) {
   SQClosure *c = new (sq_alloc(sizeof(SQClosure) + n * sizeof(SQObjectPtr))) SQClosure();
   c->_function = f;
   f->_uiRef++;
-  c->_outervalues = (SQObjectPtr *)(c + 1);
-  for (SQInteger i = 0; i < n; i++) new (&c->_outervalues[i]) SQObjectPtr();
-  c->_defaultparams = c->_outervalues + f->_outers.size();
+  for (SQInteger i = 0; i < n; i++) new (&c->outerValues()[i]) SQObjectPtr();
+  c->_defaultparams = c->outerValues() + f->_outers.size();
   sq_gc_link(ss, c);
   return c;
 }
@@ -16,7 +15,7 @@ SQClosure *SQClosure::create(SQSharedState *ss, SQFunctionProto *f) {
 SQClosure *SQClosure::clone(SQSharedState *ss) const {
   SQClosure *c = create(ss, _function);
   SQInteger n = nOuters() + nDefaults();
-  for (SQInteger i = 0; i < n; i++) c->_outervalues[i] = _outervalues[i];
+  for (SQInteger i = 0; i < n; i++) c->outerValues()[i] = outerValues()[i];
   c->_env = _env;
   if (_base) {
     c->_base = _base;

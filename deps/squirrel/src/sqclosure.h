@@ -21,12 +21,13 @@ struct SQClosure : SQRefCounted {
   SQFunctionProto *_function;  // counted
   SQObjectPtr _env;            // weak reference to the bound 'this', or null
   struct SQClass *_base = nullptr;  // class the method was defined in (counted), for 'base'
-  SQObjectPtr *_outervalues;   // _function->_outers.size() outers
-  SQObjectPtr *_defaultparams; // _function->_defaultparams.size() values
+  SQObjectPtr *_defaultparams; // _function->_defaultparams.size() values, after the outers
   SQClosure() : SQRefCounted(OT_CLOSURE) {}
   static SQClosure *create(SQSharedState *ss, SQFunctionProto *f);
   SQInteger nOuters() const { return (SQInteger)_function->_outers.size(); }
   SQInteger nDefaults() const { return (SQInteger)_function->_defaultparams.size(); }
+  // the outers trail the object: their address needs no load
+  SQObjectPtr *outerValues() const { return (SQObjectPtr *)(this + 1); }
   SQClosure *clone(SQSharedState *ss) const;
 };
 

@@ -458,6 +458,17 @@ class Compiler {
         }
       }
     }
+    // "GETOUTER t, x; INCL t; SETOUTER t, x" of a counter in an outer: one instruction
+    n = (SQInteger)code.size();
+    if (e.k == E_REG && n >= 3 && _fs->lastTarget < n - 2 && e.r >= _fs->nlocals()) {
+      SQInstruction &get = code[n - 3], &inc = code[n - 2], &set = code[n - 1];
+      if (get.op == OP_GETOUTER && inc.op == OP_INCL && set.op == OP_SETOUTER && inc.a == get.a &&
+          set.b == get.a && set.x == get.x && inc.x >= -128 && inc.x <= 127) {
+        get = SQInstruction{OP_INCOUTER, 0, (uint8_t)(int8_t)inc.x, 0, get.x};
+        code.pop_back();
+        code.pop_back();
+      }
+    }
     _fs->top = _fs->nlocals();
   }
 

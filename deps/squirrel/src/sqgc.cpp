@@ -58,7 +58,7 @@ struct Marker {
         markPtr(c->_base);
         mark(c->_env);
         SQInteger n = c->nOuters() + c->nDefaults();
-        for (SQInteger i = 0; i < n; i++) mark(c->_outervalues[i]);
+        for (SQInteger i = 0; i < n; i++) mark(c->outerValues()[i]);
         break;
       }
       case OT_NATIVECLOSURE: {
@@ -143,7 +143,7 @@ void clearObject(SQRefCounted *r) {
     case OT_CLOSURE: {
       SQClosure *c = (SQClosure *)r;
       SQInteger n = c->nOuters() + c->nDefaults();
-      for (SQInteger i = 0; i < n; i++) c->_outervalues[i].null();
+      for (SQInteger i = 0; i < n; i++) c->outerValues()[i].null();
       c->_env.null();
       if (c->_base) {
         SQClass *b = c->_base;

@@ -41,7 +41,7 @@ static void destroy(SQRefCounted *o) {
     case OT_CLOSURE: {
       SQClosure *c = (SQClosure *)o;
       SQInteger n = c->nOuters() + c->nDefaults();
-      for (SQInteger i = 0; i < n; i++) c->_outervalues[i].~SQObjectPtr();
+      for (SQInteger i = 0; i < n; i++) c->outerValues()[i].~SQObjectPtr();
       if (c->_base) sq_objrelease(sq_mkobj(OT_CLASS, c->_base));
       SQFunctionProto *f = c->_function;
       c->~SQClosure();

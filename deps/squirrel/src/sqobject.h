@@ -159,7 +159,8 @@ inline SQFloat sq_tofloat(const SQObject &o) {
   return o._type == OT_INTEGER ? (SQFloat)o._unVal.nInteger : o._unVal.fFloat;
 }
 
-// Growable array of values over the engine allocator.
+// Growable array of values over the engine allocator. Elements move as bytes when it grows:
+// none of them points into itself (values, handles, plain records).
 template <class T> struct SQVec {
   T *_vals = nullptr;
   SQUnsignedInteger _size = 0, _alloc = 0;
@@ -170,10 +171,7 @@ template <class T> struct SQVec {
   void reserve(SQUnsignedInteger n) {
     if (n <= _alloc) return;
     T *nv = (T *)sq_alloc(n * sizeof(T));
-    for (SQUnsignedInteger i = 0; i < _size; i++) {
-      new (&nv[i]) T(static_cast<T &&>(_vals[i]));
-      _vals[i].~T();
-    }
+    if (_size) memcpy((void *)nv, (const void *)_vals, _size * sizeof(T));
     if (_vals) sq_dealloc(_vals, _alloc * sizeof(T));
     _vals = nv;
     _alloc = n;
@@ -186,6 +184,16 @@ template <class T> struct SQVec {
       return;
     }
     new (&_vals[_size++]) T(v);
+  }
+  // Appends an element made from u; u may be an element of this vector.
+  template <class U> void emplace_back(const U &u) {
+    if (SQ_UNLIKELY(_size == _alloc)) {
+      T copy(u);
+      reserve(_alloc ? _alloc * 2 : 4);
+      new (&_vals[_size++]) T(static_cast<T &&>(copy));
+      return;
+    }
+    new (&_vals[_size++]) T(u);
   }
   // Appends a default-initialised element (no zeroing for plain structs) to be filled in place.
   T &push() {

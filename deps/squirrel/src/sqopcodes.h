@@ -17,6 +17,7 @@
   X(MOVE)       /* R[a] = R[b] */ \
   X(GETOUTER)   /* R[a] = outer x */ \
   X(SETOUTER)   /* outer x = R[b] */ \
+  X(INCOUTER)   /* outer x += b (a signed 8-bit integer) */ \
   X(LOADROOT)   /* R[a] = root table */ \
   X(GETBASE)    /* R[a] = base class of the method's class */ \
   X(GETG)       /* R[a] = this[K[x]], else root[K[x]] */ \

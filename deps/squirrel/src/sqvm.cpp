@@ -149,6 +149,13 @@ static __attribute__((noinline)) SQInteger compareCopies(SQVM *v, const SQObject
   return sq_vm_compare(v, aa, bb);
 }
 
+// outer += delta for a value that is not an integer (a metamethod may move the stack).
+static __attribute__((noinline)) void incOuter(SQVM *v, SQOuter *o, SQInteger delta) {
+  SQObjectPtr keep(OT_OUTER, o), cur = o->ref(), res;
+  arithSlow(v, 0, cur, SQObjectPtr(delta), res);
+  o->ref() = res;
+}
+
 // arithSlow on copies of the operands (a metamethod may move the stack), into stack[dest].
 static __attribute__((noinline)) void arithInto(SQVM *v, int op, const SQObject &a, const SQObject &b, SQInteger dest) {
   SQObjectPtr aa = a, bb = b, res;
@@ -191,6 +198,13 @@ static inline const SQObject *memberSlot(const SQObject &self, const SQObject &k
   return nullptr;
 }
 
+// The value of an instance's field named by a string, or null (methods and statics are read-only).
+static SQ_INLINE SQObjectPtr *fieldSlot(SQInstance *i, const SQObject &key) {
+  SQTable::Node *n = i->_class->_members->findString(_string(key));
+  if (!n || (n->val._unVal.nInteger & 3) != MEMBER_FIELD) return nullptr;
+  return &i->_values[n->val._unVal.nInteger >> 2];
+}
+
 // Slot of a string-keyed method: a member, or for strings and arrays (whose string keys go
 // straight to their default delegate) the delegate's entry.
 static inline const SQObject *methodSlot(SQVM *v, const SQObject &self, const SQObject &key) {
@@ -226,6 +240,15 @@ static inline const SQObject *methodSlot(SQVM *v, const SQObject &self, const SQ
     if ((x) < 0 && SQ_UNLIKELY(v->_steps >= 0)) { \
       SAVEIP();                                  \
       sq_vm_checksteps(v);                             \
+    }                                            \
+    ip += (x);                                   \
+  } while (0)
+// A jump known to go back: a loop's next iteration.
+#define JUMPBACK(x)                              \
+  do {                                           \
+    if (SQ_UNLIKELY(v->_steps >= 0)) {           \
+      SAVEIP();                                  \
+      sq_vm_checksteps(v);                       \
     }                                            \
     ip += (x);                                   \
   } while (0)
@@ -270,8 +293,19 @@ void sq_vm_execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAtO
           CASE(OP_LOADBOOL): R(in.a).setBool(in.x != 0); break;
           CASE(OP_LOADK): R(in.a) = K(in.x); break;
           CASE(OP_MOVE): R(in.a) = R(in.b); break;
-          CASE(OP_GETOUTER): R(in.a) = _outer(ci->closure->_outervalues[in.x])->ref(); break;
-          CASE(OP_SETOUTER): _outer(ci->closure->_outervalues[in.x])->ref() = R(in.b); break;
+          CASE(OP_GETOUTER): R(in.a) = _outer(ci->closure->outerValues()[in.x])->ref(); break;
+          CASE(OP_SETOUTER): _outer(ci->closure->outerValues()[in.x])->ref() = R(in.b); break;
+          CASE(OP_INCOUTER): {
+            SQObjectPtr &o = _outer(ci->closure->outerValues()[in.x])->ref();
+            if (SQ_LIKELY(o._type == OT_INTEGER)) {
+              o._unVal.nInteger = (SQInteger)((SQUnsignedInteger)o._unVal.nInteger + (SQUnsignedInteger)(int8_t)in.b);
+              break;
+            }
+            SAVEIP();
+            incOuter(v, _outer(ci->closure->outerValues()[in.x]), (int8_t)in.b);
+            RELOAD();
+            break;
+          }
           CASE(OP_LOADROOT): R(in.a) = v->_roottable; break;
           CASE(OP_GETBASE):
             if (ci->closure->_base) R(in.a) = sq_mkobj(OT_CLASS, ci->closure->_base);
@@ -319,8 +353,12 @@ void sq_vm_execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAtO
           CASE(OP_SETG): {
             const SQObject &key = K(in.x);
             const SQObjectPtr &self = R(0);
-            if (self._type == OT_INSTANCE) {
-              if (_instance(self)->set(key, R(in.b))) break;
+            if (self._type == OT_INSTANCE) {  // the key is a string: SETG's names are
+              SQObjectPtr *slot = fieldSlot(_instance(self), key);
+              if (slot) {
+                *slot = R(in.b);
+                break;
+              }
             } else if (self._type == OT_TABLE) {
               SQTable::Node *n = _table(self)->findString(_string(key));
               if (n) {
@@ -426,8 +464,12 @@ void sq_vm_execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAtO
                 n->val = R(in.c);
                 break;
               }
-            } else if (self._type == OT_INSTANCE) {
-              if (_instance(self)->set(key, R(in.c))) break;
+            } else if (self._type == OT_INSTANCE && key._type == OT_STRING) {
+              SQObjectPtr *slot = fieldSlot(_instance(self), key);
+              if (slot) {
+                *slot = R(in.c);
+                break;
+              }
             }
             SAVEIP();
             SQObjectPtr s = self, val = R(in.c);
@@ -735,7 +777,7 @@ void sq_vm_execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAtO
     if (SQ_LIKELY(a._type == OT_INTEGER && b._type == OT_INTEGER)) {                 \
       SQInteger i = (SQInteger)((SQUnsignedInteger)a._unVal.nInteger + 1u);          \
       a._unVal.nInteger = i;                                                         \
-      if (i < b._unVal.nInteger) JUMP(in.x);                                         \
+      if (i < b._unVal.nInteger) JUMPBACK(in.x);                                     \
       break;                                                                         \
     }                                                                                \
     SAVEIP();                                                                        \
@@ -744,7 +786,7 @@ void sq_vm_execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAtO
     RELOAD();                                                                        \
     if (compareCopies(v, R(in.a), BOUND) < 0) {                                      \
       RELOAD();                                                                      \
-      JUMP(in.x);                                                                    \
+      JUMPBACK(in.x);                                                                \
       break;                                                                         \
     }                                                                                \
     RELOAD();                                                                        \
@@ -963,8 +1005,8 @@ void sq_vm_execute(SQVM *v, SQInteger entryDepth, bool raiseerror, bool throwAtO
             SQObjectPtr co(OT_CLOSURE, c);
             for (SQUnsignedInteger i = 0; i < f->_outers.size(); i++) {
               const SQOuterInfo &oi = f->_outers[i];
-              if (oi.fromOuter) c->_outervalues[i] = ci->closure->_outervalues[oi.src];
-              else c->_outervalues[i] = sq_mkobj(OT_OUTER, sq_vm_findouter(v, ci->base + oi.src));
+              if (oi.fromOuter) c->outerValues()[i] = ci->closure->outerValues()[oi.src];
+              else c->outerValues()[i] = sq_mkobj(OT_OUTER, sq_vm_findouter(v, ci->base + oi.src));
             }
             for (SQUnsignedInteger i = 0; i < f->_defaultparams.size(); i++)
               c->_defaultparams[i] = R(f->_defaultparams[i]);

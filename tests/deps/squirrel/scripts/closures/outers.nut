@@ -53,3 +53,19 @@ do {
   seen++;
 } while (d < 4);
 show(d + " " + seen);
+// counters kept in outers, open and closed, of every kind a counter can hold
+class Tally { count = 0; constructor(k) { count = k; } function _add(o) { return Tally(count + o); } }
+function counters() {
+  local i = 0, f = 0.5, t = Tally(10);
+  local bump = function() { i++; ++i; f++; t++; i--; };
+  bump();
+  bump();
+  return [bump, function() { return i + " " + f + " " + t.count; }];
+}
+local pair = counters();
+show(pair[1]());
+pair[0]();
+show(pair[1]());
+local text = "x";
+(function() { text++; })();
+show(text);
