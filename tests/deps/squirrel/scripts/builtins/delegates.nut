@@ -94,3 +94,5 @@ show(typeof th.weakref() + " " + typeof th.tostring());
 local w = a.weakref();
 show(w.ref() == a);
 show(typeof w.weakref() + " " + typeof w.tostring());
+show(err(function() { return [1].insert("x", 2); }));
+show(err(function() { return "abc".slice("x"); }));

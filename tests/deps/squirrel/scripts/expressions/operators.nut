@@ -62,3 +62,6 @@ show(orig.x + " " + copy.x + " " + copy.inherited);
 local ca = clone [1, [2]];
 show(ca.len() + " " + ca[1][0]);
 foreach (v in [1, 1.5, "s", null, true, show, Base, newthread(show)]) show(err(function() { return clone v; }));
+show(err(function() { local a = [1]; delete a[0]; }));
+show(err(function() { local s = "abc"; s[0] = 'x'; }));
+show(err(function() { local n = 5; n.field = 1; }));
