@@ -96,3 +96,4 @@ show(w.ref() == a);
 show(typeof w.weakref() + " " + typeof w.tostring());
 show(err(function() { return [1].insert("x", 2); }));
 show(err(function() { return "abc".slice("x"); }));
+show("99999999999".tointeger() + " " + "-99999999999".tointeger() + " " + "7fffffff".tointeger(16) + " " + "1e3".tointeger());
