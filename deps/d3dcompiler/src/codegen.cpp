@@ -48,7 +48,7 @@ struct Gen {
     int scratch = -1;
     std::vector<std::array<float, 4>> defs;
     std::vector<uint8_t> def_used;  // components filled per def register
-    int def_base = 0;
+    std::vector<int> def_regs;  // constant registers this stage's globals leave free, lowest first
 
     Gen(Module& mod, Diag& d, std::vector<sm3::Token>& o) : m(mod), diag(d), out(o) {}
 
@@ -143,13 +143,18 @@ struct Gen {
         for (const Global& g : m.globals)
             if (g.used && g.type.base == Base::Sampler && !m.pixel && g.reg + g.reg_count > 4)
                 diag.error({0, 1, 1}, 4550, "'%s': vertex shaders have samplers s0 to s3 only", g.name.c_str());
-        int top = 0;
+        // Literals may take any constant register this stage reads no global from: the other
+        // stage's globals and unread explicit bindings do not hold registers here.
+        int limit = m.pixel ? 224 : 256;
+        std::vector<bool> bound(limit, false);
         for (const Global& g : m.globals)
-            if (g.type.base != Base::Sampler && g.reg >= 0)
-                top = std::max(top, g.reg + g.reg_count);
-        // Literals also stay clear of the ranges the game sets for every shader
-        // (vertex c0-c42, pixel c0-c18), whatever this file declares.
-        def_base = std::max(top, m.pixel ? 19 : 43);
+            if (g.used && g.type.base != Base::Sampler)
+                for (int k = 0; k < g.reg_count && g.reg + k < limit; k++)
+                    if (g.reg + k >= 0)
+                        bound[g.reg + k] = true;
+        for (int r = 0; r < limit; r++)
+            if (!bound[r])
+                def_regs.push_back(r);
     }
 
     void assign_io()
@@ -337,7 +342,7 @@ struct Gen {
         }
     }
 
-    // Literal values go into def registers above every constant a global may use;
+    // Literal values go into def registers this stage's globals leave free;
     // scalars share registers, and a value already present is not written twice.
     void place_literals()
     {
@@ -382,12 +387,11 @@ struct Gen {
                 }
                 reg = (int)d;
             }
-            p.reg = def_base + reg;
+            p.reg = reg < (int)def_regs.size() ? def_regs[reg] : 0;
             for (int k = 0; k < 4; k++)
                 p.comp[k] = k < in.width ? comp[k] : comp[0];
         }
-        int limit = m.pixel ? 224 : 256;
-        if (def_base + (int)defs.size() > limit)
+        if (defs.size() > def_regs.size())
             diag.error({0, 1, 1}, 4550, "too many literal constants for the constant registers");
     }
 
@@ -684,7 +688,7 @@ struct Gen {
     void declarations()
     {
         for (size_t k = 0; k < defs.size(); k++)
-            sm3::emit(out, sm3::OP_DEF, {sm3::dst_token(sm3::REG_CONST, def_base + (int)k), sm3::float_token(defs[k][0]),
+            sm3::emit(out, sm3::OP_DEF, {sm3::dst_token(sm3::REG_CONST, def_regs[k]), sm3::float_token(defs[k][0]),
                                          sm3::float_token(defs[k][1]), sm3::float_token(defs[k][2]),
                                          sm3::float_token(defs[k][3])});
         for (size_t k = 0; k < m.inputs.size(); k++) {

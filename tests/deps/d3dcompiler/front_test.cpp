@@ -267,7 +267,7 @@ TEST(HlslFront, WarningsAndWarningsAreErrors)
 }
 
 // One file for both stages: globals only one stage reads get no register in the other, explicit
-// registers hold exactly, literals go above every register a global names.
+// registers hold exactly, literals take registers no global of the compiled stage reads.
 TEST(HlslFront, RegistersConstantTableAndLiterals)
 {
     const char* src = R"(
@@ -298,23 +298,61 @@ float4 psh(float2 uv : TEXCOORD0) : COLOR0 { return tex2D(tex, uv) * psonly + 0.
     EXPECT_TRUE(a >= 4 && a != 16 && !(a >= 31 && a < 35) && a != 40 && a != 60) << a;
     EXPECT_EQ(find(t, "psonly"), nullptr);
     EXPECT_EQ(find(t, "notused"), nullptr);
+    EXPECT_FALSE(def_registers(vs).empty());
     for (unsigned r : def_registers(vs))
-        EXPECT_GT(r, 60u);
+        EXPECT_TRUE(r >= 4 && r != 16 && !(r >= 31 && r < 35) && r != a) << r;
     Compiled ps = compile(src, "psh", kPs);
     ASSERT_TRUE(ps.ok) << ps.messages;
-    // Without globals high up, literals still keep out of the game's ranges.
-    for (unsigned r : def_registers(compile("float4 psh(float4 a : COLOR0) : COLOR0 { return a * 3; }", "psh", kPs)))
-        EXPECT_GE(r, 19u);
-    for (unsigned r : def_registers(compile("float4 vsh(float4 a : POSITION) : POSITION { return a * 3; }", "vsh", kVs)))
-        EXPECT_GE(r, 43u);
     t = constants(ps);
     ASSERT_EQ(t.size(), 2u);
     EXPECT_EQ(find(t, "psonly")->index, 40u);
     EXPECT_EQ(find(t, "tex")->set, sm3::RS_SAMPLER);
     EXPECT_EQ(find(t, "tex")->index, 3u);
     EXPECT_EQ(find(t, "tex")->type, sm3::PT_SAMPLER2D);
+    EXPECT_FALSE(def_registers(ps).empty());
     for (unsigned r : def_registers(ps))
-        EXPECT_GT(r, 60u);
+        EXPECT_NE(r, 40u);
+}
+
+// Literals fill the registers the compiled stage leaves free, wherever its globals sit: a uniform
+// in a stage's last register, the other stage's globals and unread bindings leave room.
+TEST(HlslFront, LiteralsInFreeRegisters)
+{
+    struct Case {
+        const char* src;
+        const char* entry;
+        const char* profile;
+        std::vector<unsigned> defs;  // empty: too many literal constants
+    };
+    const Case cases[] = {
+        {"float4 last : register(c255);\n"
+         "float4 vsh(float4 p : POSITION) : POSITION { return p * last + 0.5; }",
+         "vsh", kVs, {0}},
+        {"float4 last : register(c223);\n"
+         "float4 psh(float4 a : COLOR0) : COLOR0 { return a * last + 0.5; }",
+         "psh", kPs, {0}},
+        {"float4 low[2] : register(c0);\nfloat4 vsonly[200] : register(c2);\n"
+         "float4 vsh(float4 p : POSITION) : POSITION { return p * vsonly[7]; }\n"
+         "float4 psh(float4 a : COLOR0) : COLOR0 { return a * low[1] + 0.5; }",
+         "psh", kPs, {2}},
+        {"float4 arr[223] : register(c0);\n"
+         "float4 psh(float4 a : COLOR0) : COLOR0 { return a * arr[5] + 0.5; }",
+         "psh", kPs, {223}},
+        {"float4 arr[224] : register(c0);\n"
+         "float4 psh(float4 a : COLOR0) : COLOR0 { return a * arr[5] + 0.5; }",
+         "psh", kPs, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.src);
+        Compiled r = compile(c.src, c.entry, c.profile);
+        if (c.defs.empty()) {
+            EXPECT_FALSE(r.ok);
+            EXPECT_NE(r.messages.find("too many literal constants"), std::string::npos) << r.messages;
+            continue;
+        }
+        ASSERT_TRUE(r.ok) << r.messages;
+        EXPECT_EQ(def_registers(r), c.defs);
+    }
 }
 
 // Nothing our target device cannot run: no predication, no subroutines, and the listing's count.
