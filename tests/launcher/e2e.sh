@@ -7,6 +7,7 @@ prelude=$(readlink -f "$1") font=$(readlink -f "$2") game=$(readlink -f "$3")
 mkdir -p "$4" && work=$(cd "$4" && pwd)
 here=$(dirname "$(readlink -f "$0")")
 screen="/usr/bin/python3 $here/e2e_screen.py"
+export E2E_FONT=$font # the layout unit follows its cell height
 
 export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES=d3dcompiler_43=n
 

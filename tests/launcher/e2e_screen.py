@@ -3,21 +3,28 @@
 # and checks of a screenshot against the colours there.
 # Usage: e2e_screen.py point NAME W H               prints "x y" (client pixels)
 #        e2e_screen.py check SHOT X Y W H STATE...  STATE: defaults | fullscreen-hovered | low-quality
+import os
 import sys
 from PIL import Image
 
+# The font's cell height: the launcher's root is 40 by 30 of its units.
+CELL = Image.open(os.environ['E2E_FONT']).height // 16
+FONT_PIXEL = 1.0 / CELL  # one font pixel, in units: the width of every border
+
 def layout(w, h):
-    scale = max(1, min(h // 240, w // 320))
-    u = 8.0 * scale
+    scale = max(1, min(h // (30 * CELL), w // (40 * CELL)))
+    u = float(CELL * scale)
     left, top = (w - 40 * u) / 2, (h - 30 * u) / 2
     return u, left, top
 
 # Top-left corner and size (units) of the launcher's boxes within the 40 by 30 unit root.
 ROWS = {'fullscreen': 6.5, 'vsync': 9, 'quality': 11.5, 'aa': 14, 'land': 16.5, 'objshadows': 19}
+# Faces are 2 by 2, 11 by 5 and 13 by 5 units inside borders of one font pixel.
+B = 2 * FONT_PIXEL
 def option_box(row, i):
-    return (27.5 - 2.25 + 2.5 * i, ROWS[row] + 0.375, 2.25, 2.25)
-BUTTONS = {'start': (27.75, 22.75, 11.25, 5.25), 'quit': (1, 22.75, 11.25, 5.25),
-           'site': (13.375, 22.75, 13.25, 5.25)}
+    return (27.5 - (2 + B) + 2.5 * i, ROWS[row] + 0.375, 2 + B, 2 + B)
+BUTTONS = {'start': (40 - 1 - (11 + B), 30 - 2 - (5 + B), 11 + B, 5 + B), 'quit': (1, 30 - 2 - (5 + B), 11 + B, 5 + B),
+           'site': ((40 - (13 + B)) / 2, 30 - 2 - (5 + B), 13 + B, 5 + B)}
 BOXES = {'fullscreen': option_box('fullscreen', 0), 'vsync': option_box('vsync', 0),
          'quality-low': option_box('quality', 0), 'quality-high': option_box('quality', 1),
          'aa': option_box('aa', 0), 'land0': option_box('land', 0), 'land1': option_box('land', 1),
@@ -43,8 +50,8 @@ def expectations(w, h, state):
     for name, fill in (('start', 0x323232), ('quit', 0x323232), ('site', 0x323232)):
         x, y, bw, bh = BOXES[name]
         e.append((name + ' face', *at(w, h, x + 0.5, y + 0.5), fill))
-        e.append((name + ' top border', *at(w, h, x + 2, y + 1 / 16), 0x505050))
-        e.append((name + ' right border', *at(w, h, x + bw - 1 / 16, y + 2), 0x1E1E1E))
+        e.append((name + ' top border', *at(w, h, x + 2, y + FONT_PIXEL / 2), 0x505050))
+        e.append((name + ' right border', *at(w, h, x + bw - FONT_PIXEL / 2, y + 2), 0x1E1E1E))
     boxes = {'fullscreen': OFF, 'vsync': ON, 'quality-low': OFF, 'quality-high': ON, 'aa': OFF,
              'land0': OFF, 'land1': OFF, 'land2': ON, 'objshadows': ON}
     borders = dict.fromkeys(boxes, 0x221100)
@@ -59,7 +66,7 @@ def expectations(w, h, state):
     for name, fill in boxes.items():
         x, y, bw, bh = BOXES[name]
         e.append((name + ' box', *centre(w, h, name), fill))
-        e.append((name + ' box border', *at(w, h, x + 1 / 16, y + 1), borders[name]))
+        e.append((name + ' box border', *at(w, h, x + FONT_PIXEL / 2, y + 1), borders[name]))
     return e
 
 def main():

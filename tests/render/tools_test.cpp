@@ -1,8 +1,9 @@
 // tools_test.cpp -- the asset tools run as the build runs them: ddswriter on a TGA, meshwriter on
-// a text description, their output read back by the game's own readers.
+// a text description, landtex's tiles, fontgen's bitmap font; their output read back by the game's readers.
 #include "render/ddsFormat.h"
 #include "render/meshFormat.h"
 #include "libs/inc/misc/fileStream.h"
+#include "libs/inc/misc/fontGrid.h"
 #include "libs/inc/misc/tga.h"
 #include <gtest/gtest.h>
 #include <stdio.h>
@@ -91,4 +92,63 @@ TEST(LandTexTool, TilingDetailAndFoam)
     }
     EXPECT_LT(seam, inside * 2 + 256) << name;
   }
+}
+
+// The whole grid of "font.tga": every printable glyph inked inside its cell in full-alpha ink
+// (no grey edges to mottle when scaled), descenders and the underscore below the baseline, the
+// dots of i and j kept apart from their stems.
+TEST(FontGenTool, EveryPrintableGlyphInkedAndWhole)
+{
+  std::string out = scratch("tool_font.tga");
+  ASSERT_EQ(run(std::string(FONTGEN) + " " + out), 0);
+  int w, h;
+  DynArray<uint32_t> pixels;
+  ASSERT_TRUE(load_tga(out.c_str(), w, h, pixels));
+  ASSERT_TRUE(w % 16 == 0 && h % 16 == 0) << w << "x" << h;
+  int cw = w / 16, ch = h / 16;
+  // Alpha of pixel (x, row from the cell's top) of code c.
+  auto alpha = [&](int c, int x, int row) {
+    int fileRow = (15 - c / 16) * ch + ch - 1 - row;
+    return pixels[fileRow * w + (c % 16) * cw + x] >> 24;
+  };
+  auto lowest_ink_row = [&](int c) {
+    int low = -1;
+    for (int row = 0; row < ch; row++)
+      for (int x = 0; x < cw; x++)
+        if (alpha(c, x, row))
+          low = row;
+    return low;
+  };
+  for (int i = 0; i < w * h; i++)
+    ASSERT_TRUE(pixels[i] >> 24 == 0 || pixels[i] >> 24 == 255) << "pixel " << i;
+  // Printable codes: ASCII, and the assigned codes above 127 but the no-break space.
+  for (int c = 33; c < 256; c++)
+  {
+    bool unassigned = c == 127 || c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D || c == 0xA0;
+    if (!unassigned)
+    {
+      EXPECT_GE(lowest_ink_row(c), 0) << "no ink in glyph " << c;
+    }
+  }
+  int base = lowest_ink_row('x');
+  for (char c : {'g', 'j', 'p', 'q', 'y', '_', ','})
+    EXPECT_GT(lowest_ink_row((unsigned char)c), base) << c;
+  for (char c : {'i', 'j'})
+  {
+    // Some column runs ink, then empty, then ink again, from the top.
+    bool dotted = false;
+    for (int x = 0; x < cw && !dotted; x++)
+    {
+      int runs = 0;
+      for (int row = 0; row < ch; row++)
+        if (alpha((unsigned char)c, x, row) && (row == 0 || !alpha((unsigned char)c, x, row - 1)))
+          runs++;
+      dotted = runs >= 2;
+    }
+    EXPECT_TRUE(dotted) << c;
+  }
+  FontGlyph glyphs[256];
+  find_font_glyphs(pixels.data, w, h, glyphs);
+  EXPECT_EQ(glyphs[' '].x1 - glyphs[' '].x0, cw / 2 + 1);
+  EXPECT_LT(glyphs['i'].x1 - glyphs['i'].x0, glyphs['m'].x1 - glyphs['m'].x0);
 }
