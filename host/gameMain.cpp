@@ -8,6 +8,7 @@
 #include "host/mainLoop.h"
 #include "render/d3d_misc.h"
 #include "render/d3d_render.h"
+#include "render/font.h"
 #include "render/rendererStubs.h"
 #include "libs/inc/misc/debug.h"
 #include "libs/inc/misc/folderWatch.h"

@@ -15,6 +15,7 @@
 #include "render/errorBar.h"
 #include "render/hmRenderFlow.h"
 #include "render/renderHooks.h"
+#include "render/font.h"
 #include "render/rendererStubs.h"
 #include "render/renderScene.h"
 #include "render/sceneView.h"

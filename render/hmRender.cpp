@@ -11,7 +11,7 @@
 #include "render/d3d_shaders.h"
 #include "render/d3d_vbuf.h"
 #include "render/renderHooks.h"
-#include "render/rendererStubs.h"
+#include "render/font.h"
 #include "render/sceneView.h"
 #include "render/sky.h"
 #include "render/worldShaders.h"

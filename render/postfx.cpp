@@ -7,7 +7,7 @@
 #include "render/d3d_misc.h"
 #include "render/d3d_render.h"
 #include "render/d3d_shaders.h"
-#include "render/rendererStubs.h"
+#include "render/font.h"
 #include "host/appSettings.h"
 #include "libs/inc/misc/debug.h"
 #include <initializer_list>

@@ -1,8 +1,7 @@
-// rendererStubs.cpp -- no-op stand-ins until the 2D drawing, debug visualisation and effects
-// land.
+// rendererStubs.cpp -- no-op stand-ins until the scene image state, debug visualisation and
+// effects land.
 #include "render/rendererStubs.h"
 
-void show_splash(const char *, float) {}
 void set_scene_image_state_texture(Texture *) {}
 void start_draw_debug_vis() {}
 void end_draw_debug_vis() {}

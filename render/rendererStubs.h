@@ -1,13 +1,11 @@
 // rendererStubs.h -- renderer functions the world passes call whose own parts are not built yet:
-// the loading screen, the scene image's UI state, the debug visualisation and the common
-// effects. Each owner replaces its entry here with the real function in its own file.
+// the scene image's UI state, the debug visualisation and the common effects. Each owner replaces
+// its entry here with the real function in its own file.
 #pragma once
 #include "libs/inc/misc/math3d.h"
 
 struct Texture;
 
-// The loading screen with its text (a negative progress draws no bar).
-void show_splash(const char *text, float progress);
 // The UI image state that shows the grabbed scene takes the scene image texture.
 void set_scene_image_state_texture(Texture *tex);
 void start_draw_debug_vis();
