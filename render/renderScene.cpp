@@ -9,6 +9,7 @@
 #include "render/d3d_render.h"
 #include "render/d3d_shaders.h"
 #include "render/renderHooks.h"
+#include "render/debugVis.h"
 #include "render/rendererStubs.h"
 #include "host/appSettings.h"
 #include "render/sky.h"

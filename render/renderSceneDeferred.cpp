@@ -10,6 +10,7 @@
 #include "render/d3d_render.h"
 #include "render/d3d_shaders.h"
 #include "render/renderHooks.h"
+#include "render/debugVis.h"
 #include "render/rendererStubs.h"
 #include "render/worldShaders.h"
 #include "render/sky.h"

@@ -8,7 +8,7 @@
 #include "render/d3d_render.h"
 #include "render/d3d_shaders.h"
 #include "render/d3d_vbuf.h"
-#include "render/rendererStubs.h"
+#include "render/debugVis.h"
 #include "render/sceneView.h"
 #include "render/sky.h"
 #include "render/worldShaders.h"
