@@ -55,7 +55,7 @@ float4 psh(V i) : COLOR0
     if (i.p5 >= 0)
     {
         float dh = rounded_rect(p - i.shape.xy, h + i.shape.z, r + i.shape.z);
-        halo = saturate(1 - dh / max(i.p5, 0.001)) * (dh > -0.5 ? 1 : 0) * i.b.a * (1 - body);
+        halo = saturate(1 - dh / max(i.p5, 0.001)) * i.b.a * (1 - body);
     }
     return float4(c.rgb * body + i.b.rgb * halo, body + halo);
 }
