@@ -1,12 +1,13 @@
 // draw2d_test.cpp -- the 2D drawing on Wine's Direct3D 9 with the game's own shaders compiled by
 // our d3dcompiler_43.dll and the build's own font and icon assets, read back from the back
-// buffer: debug text with its shadow, distance-field text and icons, rounded boxes, UI images,
-// debug shapes through a set transform. Each picture is also saved as shots/<name>.png beside
+// buffer: debug text with its shadow, the error bar and the splash, distance-field text and
+// icons, rounded boxes, UI images, debug shapes through a set transform. Each picture is also saved as shots/<name>.png beside
 // the test program, to be looked at.
 #include "render/d3d_shaders.h"
 #include "render/debugVis.h"
 #include "render/distFont.h"
 #include "render/dynVBWriter.h"
+#include "render/errorBar.h"
 #include "render/font.h"
 #include "render/uiPrimitives.h"
 #include "tests/render/wine_device.h"
@@ -291,4 +292,62 @@ TEST(DebugShapes, ThroughTheSetTransform)
   EXPECT_EQ(at(p, 200, 185), 0u) << "a wire box is empty inside";
   EXPECT_EQ(at(p, 40, 40) & 0xFF00FF, 0xFF00FFu);
   EXPECT_NE(at(p, 200, 60), 0u);
+}
+
+// With the build's own "font.tga": the error bar over the top 12 cell heights in its translucent
+// red, the message in yellow within it, the visual log at the bottom-left, nothing else.
+TEST(ErrorBar, ColoursAndPlace)
+{
+  copy_data("font.tga", BUILT_DATA_DIR);
+  init_font();
+  set_error_message("Error in world script:\nscript.nut(12): the index 'x' does not exist");
+  clear_visual_log();
+  visual_log("world generated in %d ms", 1234);
+  visual_log("Quit, Anti-aliasing, gjpqy_");
+  std::vector<uint32_t> p = frame(0xFF000000, [] {
+    start_draw_text();
+    draw_error_message();
+    draw_visual_log();
+    end_draw_text();
+  }, "error_bar");
+  int bar = 12 * font_cell_height;
+  EXPECT_TRUE(close_to(at(p, 3, 3), 0x510000, 2)) << std::hex << at(p, 3, 3);
+  EXPECT_TRUE(close_to(at(p, W - 3, bar - 2), 0x510000, 2));
+  EXPECT_EQ(at(p, W - 3, bar + 2), 0u);
+  int yellow = 0, white = 0;
+  for (int y = 0; y < H; y++)
+    for (int x = 0; x < W; x++)
+    {
+      uint32_t c = at(p, x, y);
+      if (close_to(c, 0xFFEE00, 8))
+        yellow += y < bar ? 1 : -1000;
+      if (c == 0xFFFFFF)
+        white += y > H - 6 * font_cell_height ? 1 : -1000;
+    }
+  EXPECT_GT(yellow, 100) << "the message inside the bar";
+  EXPECT_GT(white, 100) << "the visual log at the bottom";
+  set_error_message(nullptr);
+  clear_visual_log();
+  close_font();
+}
+
+TEST(Splash, PlainSplashWithProgress)
+{
+  copy_data("font.tga", BUILT_DATA_DIR);
+  init_font();
+  splash_text = "Generating the world...";
+  splash_progress = 0.4f;
+  std::vector<uint32_t> p = frame(0xFF000000, [] { draw_basic_splash(); }, "basic_splash");
+  EXPECT_EQ(at(p, 5, 5), 0x000A28u);
+  // The bar's fill in green from its left end, black after 40 percent.
+  int bw = W / 4, bx = (W - bw) / 2, a = text_state.scale * font_cell_height * 3;
+  int row = H - 1 - (H / 4 - a + a / 4);
+  EXPECT_EQ(at(p, bx + 2, row), 0x32960Au);
+  EXPECT_EQ(at(p, bx + bw - 2, row), 0u);
+  int white = 0;
+  for (uint32_t c : p)
+    white += (c & 0xFFFFFF) == 0xFFFFFF;
+  EXPECT_GT(white, 50) << "the splash text";
+  splash_progress = -1;
+  close_font();
 }

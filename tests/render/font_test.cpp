@@ -1,6 +1,8 @@
 // font_test.cpp -- the debug font over the fake device, from synthetic "font.tga" files: load
-// and its failures, text size and layout, the quads with their shadows, batching, the splash.
+// and its failures, text size and layout, the quads with their shadows, batching, the splash;
+// and what draws with it, the error bar and the visual log.
 #include "render/dynVBWriter.h"
+#include "render/errorBar.h"
 #include "render/font.h"
 #include "libs/inc/misc/paths.h"
 #include "libs/inc/misc/tga.h"
@@ -340,4 +342,97 @@ TEST(FontLoad, Failures)
   EXPECT_EQ(h, 1);
   close_font();
   common_vb_writer.release();
+}
+
+TEST(ErrorBar, SetAppendAndClear)
+{
+  set_error_message(nullptr);
+  EXPECT_FALSE(has_error_message());
+  // Appending while none is set gives exactly the text; len 0 or a null text change nothing.
+  append_error_message("first", -1);
+  EXPECT_STREQ(error_bar_text.data, "first");
+  append_error_message("xyz", 0);
+  append_error_message(nullptr, 5);
+  append_error_message("", -1);
+  EXPECT_STREQ(error_bar_text.data, "first");
+  append_error_message("second line", 6);
+  EXPECT_STREQ(error_bar_text.data, "first\nsecond");
+  // A len beyond the text stops at its terminating zero: the heap block is just the text.
+  char *text = (char *)malloc(4);
+  memcpy(text, "abc", 4);
+  append_error_message(text, 100);
+  free(text);
+  EXPECT_STREQ(error_bar_text.data, "first\nsecond\nabc");
+  ::testing::internal::CaptureStdout();
+  set_error_message("Error in world script:\nboom");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "ERROR MESSAGE SET: Error in world script:\nboom\n");
+  EXPECT_TRUE(has_error_message());
+  set_error_message("");
+  EXPECT_FALSE(has_error_message());
+  EXPECT_EQ(error_bar_text.size(), 0);
+}
+
+TEST(VisualLog, NewestHundredLinesOf127Characters)
+{
+  clear_visual_log();
+  for (int i = 0; i < 101; i++)
+    visual_log("line %d", i);
+  ASSERT_EQ(visual_log_lines.size(), 100);
+  EXPECT_STREQ(visual_log_lines[0], "line 1") << "the 101st line drops the first";
+  EXPECT_STREQ(visual_log_lines.last(), "line 100");
+  std::string longLine(300, 'x');
+  visual_log("%s!", longLine.c_str());
+  EXPECT_EQ(strlen(visual_log_lines.last()), 127u);
+  EXPECT_EQ(visual_log_lines.size(), 100);
+  clear_visual_log();
+  EXPECT_EQ(visual_log_lines.size(), 0);
+  EXPECT_EQ(visual_log_lines.capacity, 0);
+}
+
+// The bar over the top 12 cell heights, the message centred hanging down from one cell below
+// the top at scale 2, its first line at the top; the text state restored after.
+TEST_F(FontTest, ErrorBarAndVisualLogDraw)
+{
+  d3d_wd = 640;
+  d3d_ht = 480;
+  set_error_message("A\nA\nA");
+  text_state = {0, 0, 1};
+  start_draw_text();
+  draw_error_message();
+  end_draw_text();
+  EXPECT_EQ(text_state.scale, 1);
+  std::vector<Vertex> v = drawn();
+  ASSERT_EQ(v.size(), 6u + 3 * 12);
+  EXPECT_EQ(v[0].x, 0);
+  EXPECT_EQ(v[0].y, 480 - 12 * 8);
+  EXPECT_EQ(v[2].x, 640);
+  EXPECT_EQ(v[2].y, 480);
+  EXPECT_EQ(v[0].color, 0xCC660000u);
+  // Each line 16 pixels high at scale 2: the first glyph's quad from 480 - 8 - 16 up to 480 - 8.
+  EXPECT_EQ(v[6 + 6].y, 480 - 8 - 16);
+  EXPECT_EQ(v[6 + 8].y, 480 - 8);
+  EXPECT_EQ(v[6 + 6].x, 320 - 4);
+  EXPECT_EQ(v[6 + 6].color, 0xFFFFEE00u);
+  EXPECT_EQ(v[6 + 24 + 6].y, 480 - 8 - 48) << "the third line lowest";
+  set_error_message(nullptr);
+  fake_reset();
+  start_draw_text();
+  draw_error_message();
+  end_draw_text();
+  EXPECT_TRUE(drawn().empty());
+  // The visual log: the newest line lowest, one line step above the bottom edge.
+  clear_visual_log();
+  visual_log("A");
+  visual_log("AA");
+  fake_reset();
+  start_draw_text();
+  draw_visual_log();
+  end_draw_text();
+  v = drawn();
+  ASSERT_EQ(v.size(), 3u * 12);
+  EXPECT_EQ(v[6].x, 16);
+  EXPECT_EQ(v[6].y, 2 * 16) << "the oldest line two steps up";
+  EXPECT_EQ(v[18].y, 16);
+  EXPECT_EQ(v[18].color, 0xFFFFFFFFu);
+  clear_visual_log();
 }
