@@ -3,6 +3,7 @@
 #include "tests/deps/d3dcompiler/corpus.h"
 #include "tests/deps/d3dcompiler/shader_util.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 using hlsltest::compile;
@@ -397,6 +398,36 @@ TEST(HlslFront, GarbageGivesErrors)
 }
 
 // The representative shaders compile for both stages with the game's flags and defines.
+// The game's own shaders in data/, as the game compiles them, their includes from the same folder.
+TEST(HlslFront, GameShadersCompile)
+{
+    std::vector<std::string> names;
+    DIR* dir = opendir(DATA_SHADER_DIR);
+    ASSERT_NE(dir, nullptr);
+    while (dirent* e = readdir(dir)) {
+        std::string n = e->d_name;
+        if (n.size() > 3 && n.compare(n.size() - 3, 3, ".sh") == 0)
+            names.push_back(n);
+        else if (n.size() > 2 && n.compare(n.size() - 2, 2, ".h") == 0)
+            names.insert(names.begin(), n);
+    }
+    closedir(dir);
+    hlsltest::MemoryInclude inc;
+    for (const std::string& n : names) {
+        std::string text = hlsltest::read_corpus_file(DATA_SHADER_DIR, n);
+        if (n.compare(n.size() - 2, 2, ".h") == 0) {
+            inc.files[n] = text;
+            continue;
+        }
+        for (int pixel = 0; pixel < 2; pixel++) {
+            Compiled c = compile(text, pixel ? "psh" : "vsh", pixel ? kPs : kVs, {{pixel ? "PSH" : "VSH", " 1"}}, &inc,
+                                 hlsltest::kGameFlags, n.c_str());
+            EXPECT_TRUE(c.ok) << n << (pixel ? " psh" : " vsh") << "\n" << c.messages;
+        }
+    }
+    EXPECT_GE(names.size(), 7u);
+}
+
 TEST(HlslFront, CorpusCompiles)
 {
     for (const hlsltest::CorpusShader& s : hlsltest::corpus()) {
