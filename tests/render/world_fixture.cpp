@@ -8,6 +8,7 @@
 #include "render/shadows.h"
 #include "render/sky.h"
 #include "render/d3d_shaders.h"
+#include "render/dynVBWriter.h"
 #include "host/appSettings.h"
 #include "terrain/hmHooks.h"
 #include "terrain/worldScript.h"
@@ -91,6 +92,7 @@ public:
   void SetUp() override
   {
     open_test_device(WORLD_W, WORLD_H);
+    common_vb_writer.create(COMMON_VB_SIZE); // as the host makes it, right after the device
     for (const char *f : {"world.h", "quad.h", "gbuffer.h", "screen.h", "mlaa.h", "land.sh", "water.sh", "sky.sh",
                           "load_float.sh", "load_color.sh", "calc_norm_low.sh", "interp_tex.sh", "map_surf.sh",
                           "map_water.sh", "map_light_low.sh", "postfx_none.sh", "postfx_main.sh", "mlaa_edge.sh",
