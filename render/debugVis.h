@@ -4,19 +4,20 @@
 // Consecutive primitives of one type share a draw; each switch between triangles and lines
 // costs one. Only x, y and z of the vectors count.
 #pragma once
+#include "libs/inc/misc/gameApi.h"
 #include "libs/inc/misc/math3d.h"
 
-void init_debug_vis();
-void close_debug_vis();
-void start_draw_debug_vis();
-void end_draw_debug_vis();
-void draw_debug_vis_tri(vec4f a, vec4f b, vec4f c, D3dColor ca, D3dColor cb, D3dColor cc);
-void draw_debug_vis_line(vec4f a, vec4f b, D3dColor ca, D3dColor cb);
+GAME_API void init_debug_vis();
+GAME_API void close_debug_vis();
+GAME_API void start_draw_debug_vis();
+GAME_API void end_draw_debug_vis();
+GAME_API void draw_debug_vis_tri(vec4f a, vec4f b, vec4f c, D3dColor ca, D3dColor cb, D3dColor cc);
+GAME_API void draw_debug_vis_line(vec4f a, vec4f b, D3dColor ca, D3dColor cb);
 // The box between the component minimum and maximum of a and b, grown by grow: 12 triangles.
-void draw_debug_vis_solid_box(vec4f a, vec4f b, D3dColor color, float grow);
+GAME_API void draw_debug_vis_solid_box(vec4f a, vec4f b, D3dColor color, float grow);
 // A solid cube of edge 2 * size around the centre.
-void draw_debug_vis_cube(vec4f centre, float size, D3dColor color);
+GAME_API void draw_debug_vis_cube(vec4f centre, float size, D3dColor color);
 // The 12 edges of the box between a and b.
-void draw_debug_vis_wire_box(vec4f a, vec4f b, D3dColor color);
+GAME_API void draw_debug_vis_wire_box(vec4f a, vec4f b, D3dColor color);
 // Lines from p - size to p + size along x, y and z.
-void draw_debug_vis_cross_point(vec4f p, float size, D3dColor color);
+GAME_API void draw_debug_vis_cross_point(vec4f p, float size, D3dColor color);

@@ -4,17 +4,18 @@
 // four effect parameters packed into a colour, which distfont.sh and disticon.sh interpret.
 #pragma once
 #include "render/renderBatch.h"
+#include "libs/inc/misc/gameApi.h"
 #include <stdio.h>
 
 // The state of a font or icon set: the standard one, allocated by its owner.
-class DistFontBatchState : public StdRenderBatchState
+class GAME_API DistFontBatchState : public StdRenderBatchState
 {
 public:
   DistFontBatchState(Shader *s, IDirect3DVertexDeclaration9 *decl, int stride, Texture *tex)
       : StdRenderBatchState(s, decl, stride, tex) {}
 };
 
-class DistFont
+class GAME_API DistFont
 {
 public:
   struct Glyph
@@ -71,10 +72,10 @@ public:
   float kerning(int prev, int code) const;
 };
 
-class DistIcons
+class GAME_API DistIcons
 {
 public:
-  struct Icon
+  struct GAME_API Icon
   {
     char *name; // owned, on the second heap
     float u, v;
@@ -112,18 +113,18 @@ public:
                   D3dColor c1, D3dColor c2, D3dColor c3, D3dColor c4, D3dColor c5, BaseRenderBatchState *state);
 };
 
-extern DistFont default_font;
-extern DistIcons ui_icons;
-extern int dot_icon, dot_arrow_icon, portal_icon; // ids the game-logic library keeps
+extern GAME_API DistFont default_font;
+extern GAME_API DistIcons ui_icons;
+extern GAME_API int dot_icon, dot_arrow_icon, portal_icon; // ids the game-logic library keeps
 
 // A descriptor's page texture: its name with ".dds" appended, from the data folder, through the
 // texture cache; null (logged) when the file is missing, instead of the loader's fatal error.
 Texture *load_dist_page(const char *page);
 
 // The shared declaration and shader of each kind ("distfont.sh", "disticon.sh").
-void init_dist_fonts();
-void init_dist_icons();
+GAME_API void init_dist_fonts();
+GAME_API void init_dist_icons();
 // Around drawing a batch of distance-field text, icons and UI primitives: the pixel mapping
 // (y downward), no culling or depth, premultiplied blending, wrap addressing on stage 0.
-void start_dist_font_render();
-void end_dist_font_render();
+GAME_API void start_dist_font_render();
+GAME_API void end_dist_font_render();

@@ -6,6 +6,7 @@
 // group with group(), which flushes first when the buffer is short, fill it at once, and end
 // with flush(true). The locked memory is write-only: fill it with stream stores, never read it.
 #pragma once
+#include "libs/inc/misc/gameApi.h"
 
 struct VertexBuffer;
 
@@ -24,24 +25,24 @@ struct DynVBWriter
   int renderArg;
 
   // A dynamic buffer of size bytes, in place of the old one; fatal when it cannot be made.
-  void create(int size);
-  void release();
+  GAME_API void create(int size);
+  GAME_API void release();
   // Locks the whole buffer for writing; the callback draws each full buffer with arg.
-  void begin(DynVBRenderFunc func, int arg);
+  GAME_API void begin(DynVBRenderFunc func, int arg);
   bool hasRoom(int bytes) const { return cur - startPtr + bytes <= size; }
   // Draws what was written; final closes the writer, else the buffer is locked afresh.
-  void flush(bool final);
+  GAME_API void flush(bool final);
 
   // Room for one group of bytes holding groupPrims primitives, the writer open.
-  char *group(int bytes, int groupPrims);
+  GAME_API char *group(int bytes, int groupPrims);
 };
 
 static const int COMMON_VB_SIZE = 65536;
 // Everything drawn in 2D, the debug shapes and the effects go through it; the host creates it
 // right after the device and releases it at shutdown.
-extern DynVBWriter common_vb_writer;
+extern GAME_API DynVBWriter common_vb_writer;
 
 // Non-indexed primitives of type arg from the start of stream 0.
-void draw_prim_callback(int prims, int type);
+GAME_API void draw_prim_callback(int prims, int type);
 // prims instances of an indexed triangle list; arg is the vertex count << 16 | triangle count.
-void draw_instanced_callback(int instances, int arg);
+GAME_API void draw_instanced_callback(int instances, int arg);

@@ -17,11 +17,11 @@ GAME_API void set_error_message(const char *text);
 // len < 0: up to the terminating zero, and never past it. Added on a new line when a message
 // is set; a null text or no characters change nothing.
 GAME_API void append_error_message(const char *text, int len);
-bool has_error_message();
+GAME_API bool has_error_message();
 // The bar and its text in the top 12 cell heights of the back buffer, at scale 2.
-void draw_error_message();
+GAME_API void draw_error_message();
 
 // One line of at most 127 characters (a longer one is cut).
-void visual_log(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-void draw_visual_log();
-void clear_visual_log();
+GAME_API void visual_log(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+GAME_API void draw_visual_log();
+GAME_API void clear_visual_log();

@@ -5,6 +5,7 @@
 // state added in between overlaps it; so two neighbouring entries never share a state.
 #pragma once
 #include "libs/inc/cont/dynArray.h"
+#include "libs/inc/misc/gameApi.h"
 #include "libs/inc/misc/accumAlloc.h"
 #include "libs/inc/misc/math3d.h"
 
@@ -13,7 +14,7 @@ struct Shader;
 struct Texture;
 
 // Virtual slots in order (the game-logic library calls them): destructor, reset, begin, end.
-class BaseRenderBatchState
+class GAME_API BaseRenderBatchState
 {
 public:
   Shader *shader; // may be null
@@ -36,7 +37,7 @@ protected:
 };
 
 // Also binds the shared vertex buffer with its stride and opens the writer for triangle lists.
-class StdRenderBatchState : public BaseRenderBatchState
+class GAME_API StdRenderBatchState : public BaseRenderBatchState
 {
 public:
   StdRenderBatchState() {}
@@ -45,7 +46,7 @@ public:
   void begin(BaseRenderBatchState *prev) override;
 };
 
-class RenderBatch
+class GAME_API RenderBatch
 {
 public:
   // One add: a 32-byte header, then the vertex bytes, 16-byte aligned.
@@ -79,5 +80,5 @@ public:
   void clear();
 };
 
-extern RenderBatch gui_batch; // the GUI of the game-logic library and the loading screen
-extern StdRenderBatchState crosshair_state, map_state; // filled by the game-logic library
+extern GAME_API RenderBatch gui_batch; // the GUI of the game-logic library and the loading screen
+extern GAME_API StdRenderBatchState crosshair_state, map_state; // filled by the game-logic library
