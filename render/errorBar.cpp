@@ -6,17 +6,17 @@
 #include <stdarg.h>
 #include <string.h>
 
-DynArray<char> error_bar_text;
+DynArray<char> error_message_text;
 DynArray<TempString<128>> visual_log_lines;
 
 static const int MAX_VISUAL_LOG_LINES = 100;
 
 void set_error_message(const char *text)
 {
-  error_bar_text.clear();
+  error_message_text.clear();
   if (!text || !*text)
     return;
-  error_bar_text.assign(text, int(strlen(text)) + 1);
+  error_message_text.assign(text, int(strlen(text)) + 1);
   debug("ERROR MESSAGE SET: %s", text);
 }
 
@@ -29,15 +29,15 @@ void append_error_message(const char *text, int len)
     return;
   if (has_error_message())
   {
-    error_bar_text.last() = '\n'; // in place of the terminating zero
-    error_bar_text.appendMany(int(n), text);
+    error_message_text.last() = '\n'; // in place of the terminating zero
+    error_message_text.appendMany(int(n), text);
   }
   else
-    error_bar_text.assign(text, int(n));
-  error_bar_text.append(0);
+    error_message_text.assign(text, int(n));
+  error_message_text.append(0);
 }
 
-bool has_error_message() { return error_bar_text.size() > 0; }
+bool has_error_message() { return error_message_text.size() > 0; }
 
 void draw_error_message()
 {
@@ -46,7 +46,7 @@ void draw_error_message()
   push_text_state();
   text_state.scale = 2;
   draw_rect(0, d3d_ht - 12 * font_cell_height, d3d_wd, d3d_ht, 0xCC660000);
-  draw_text(error_bar_text.data, -1, d3d_wd / 2, d3d_ht - font_cell_height, 0, 1, 0xFFFFEE00);
+  draw_text(error_message_text.data, -1, d3d_wd / 2, d3d_ht - font_cell_height, 0, 1, 0xFFFFEE00);
   pop_text_state();
 }
 

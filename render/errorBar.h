@@ -8,7 +8,7 @@
 #include "libs/inc/misc/utils.h"
 
 // The message with its terminating zero; empty when none is set.
-extern DynArray<char> error_bar_text;
+extern DynArray<char> error_message_text;
 // The newest 100 lines at most, the oldest first.
 extern DynArray<TempString<128>> visual_log_lines;
 

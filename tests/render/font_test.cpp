@@ -350,26 +350,26 @@ TEST(ErrorBar, SetAppendAndClear)
   EXPECT_FALSE(has_error_message());
   // Appending while none is set gives exactly the text; len 0 or a null text change nothing.
   append_error_message("first", -1);
-  EXPECT_STREQ(error_bar_text.data, "first");
+  EXPECT_STREQ(error_message_text.data, "first");
   append_error_message("xyz", 0);
   append_error_message(nullptr, 5);
   append_error_message("", -1);
-  EXPECT_STREQ(error_bar_text.data, "first");
+  EXPECT_STREQ(error_message_text.data, "first");
   append_error_message("second line", 6);
-  EXPECT_STREQ(error_bar_text.data, "first\nsecond");
+  EXPECT_STREQ(error_message_text.data, "first\nsecond");
   // A len beyond the text stops at its terminating zero: the heap block is just the text.
   char *text = (char *)malloc(4);
   memcpy(text, "abc", 4);
   append_error_message(text, 100);
   free(text);
-  EXPECT_STREQ(error_bar_text.data, "first\nsecond\nabc");
+  EXPECT_STREQ(error_message_text.data, "first\nsecond\nabc");
   ::testing::internal::CaptureStdout();
   set_error_message("Error in world script:\nboom");
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "ERROR MESSAGE SET: Error in world script:\nboom\n");
   EXPECT_TRUE(has_error_message());
   set_error_message("");
   EXPECT_FALSE(has_error_message());
-  EXPECT_EQ(error_bar_text.size(), 0);
+  EXPECT_EQ(error_message_text.size(), 0);
 }
 
 TEST(VisualLog, NewestHundredLinesOf127Characters)
