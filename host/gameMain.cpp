@@ -8,6 +8,7 @@
 #include "host/mainLoop.h"
 #include "render/d3d_misc.h"
 #include "render/d3d_render.h"
+#include "render/dynVBWriter.h"
 #include "render/font.h"
 #include "render/rendererStubs.h"
 #include "libs/inc/misc/debug.h"
@@ -42,7 +43,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     fatal("can't create the Direct3D 9 device for the game window");
   if (isFullscreen)
     clip_cursor_to_window(app_hwnd);
+  common_vb_writer.create(COMMON_VB_SIZE);
   init_gpu_load();
+  init_font();
   show_splash("Loading...", -1);
 
   init_game_systems();

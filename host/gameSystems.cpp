@@ -12,6 +12,9 @@
 #include "render/d3d_misc.h"
 #include "render/d3d_render.h"
 #include "render/d3d_shaders.h"
+#include "render/debugVis.h"
+#include "render/dynVBWriter.h"
+#include "render/font.h"
 #include "render/hmRender.h"
 #include "render/postfx.h"
 #include "render/rendererStubs.h"
@@ -55,6 +58,7 @@ void init_game_systems()
   init_land_render();
   init_postfx();
   create_warp_shader();
+  init_debug_vis();
 
   debug("game_rnd_seed=%" PRIu64 ";", game_rnd_seed);
   setMousePos(float(d3d_wd / 2), float(d3d_ht / 2));
@@ -87,6 +91,7 @@ void close_game_systems()
   if (close_entity)
     close_entity();
   close_entity_library();
+  close_debug_vis();
   close_postfx();
   close_land_render();
   close_sky();
@@ -107,6 +112,8 @@ void close_all_systems()
 {
   debug("closing...");
   close_game_systems();
+  close_font();
+  common_vb_writer.release();
   close_gpu_load();
   close_d3d();
   close_folder_watch();
@@ -117,6 +124,7 @@ void close_all_systems()
 void app_after_resize()
 {
   create_low_res_scene_textures();
+  update_font_scale();
   set_land_dirty();
   if (spells_ui_after_resize)
     spells_ui_after_resize();

@@ -9,15 +9,20 @@
 #include "host/soundScript.h"
 #include "render/d3d_render.h"
 #include "render/d3d_shaders.h"
+#include "render/distFont.h"
+#include "render/errorBar.h"
+#include "render/font.h"
 #include "render/hmRenderFlow.h"
 #include "render/rendererStubs.h"
 #include "render/sceneView.h"
 #include "render/sky.h"
+#include "render/uiPrimitives.h"
 #include "terrain/hmData.h"
 #include "terrain/worldScript.h"
 #include "libs/inc/misc/folderWatch.h"
 #include "libs/inc/misc/input.h"
 #include "libs/inc/misc/refTime.h"
+#include <math.h>
 #include <windows.h>
 
 LoopTiming loop_timing;
@@ -122,6 +127,36 @@ void draw_game_frame(float t)
   set_back_buffer_rt();
   if (cur_game_mode)
     cur_game_mode->drawOverlay(t);
+  start_draw_text();
+  draw_error_message();
+  draw_visual_log();
+  end_draw_text();
 }
 
-void draw_splash() {}
+// The loading screen: the plain one until the game-logic library has loaded the GUI font.
+void draw_splash()
+{
+  if (!default_font.texture)
+  {
+    draw_basic_splash();
+    return;
+  }
+  set_back_buffer_rt();
+  start_dist_font_render();
+  gui_batch.clear();
+  // The grabbed scene image goes under the text once the scene image state exists.
+  clear_view_color(0x00001133);
+  float w = float(d3d_wd), h = float(d3d_ht);
+  default_font.renderText(gui_batch, make4(0, 0.9f * h, w, h), 4, 0xFFCCCCCC, 0.03f * h, splash_text, -1, 0, 2, 2, 4,
+                          0x88000000, nullptr);
+  if (splash_progress >= 0)
+  {
+    float b = floorf(0.03f * h + 0.5f), q = float(d3d_wd / 4), x0 = float((d3d_wd - d3d_wd / 4) / 2);
+    float y0 = floorf(1.5f * b + 0.9f * h + 0.5f);
+    vec4f edges = splat(0.015f * h);
+    render_rounded_box(gui_batch, make4(x0, y0, x0 + q, y0 + b), edges, 0x88000000, 0, 0, 0, 0, 0x88000000, 0.003f * h);
+    render_rounded_box(gui_batch, make4(x0, y0, x0 + q * splash_progress, y0 + b), edges, 0xFFCCCCCC, 0, 0, 0, 0, 0, 0);
+  }
+  gui_batch.render();
+  end_dist_font_render();
+}

@@ -210,7 +210,7 @@ done
 [ -n "$L" ] || fail "no launcher window"
 sleep 1
 eval "$(xdotool getwindowgeometry --shell "$L")"
-read -r sx sy < <(/usr/bin/python3 "$here/../launcher/e2e_screen.py" point start "$WIDTH" "$HEIGHT")
+read -r sx sy < <(E2E_FONT="$data/font.tga" /usr/bin/python3 "$here/../launcher/e2e_screen.py" point start "$WIDTH" "$HEIGHT")
 xdotool mousemove --window "$L" "$sx" "$sy" click 1
 W=
 for _ in $(seq 300); do
