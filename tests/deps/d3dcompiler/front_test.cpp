@@ -3,7 +3,6 @@
 #include "tests/deps/d3dcompiler/corpus.h"
 #include "tests/deps/d3dcompiler/shader_util.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 using hlsltest::compile;
@@ -398,34 +397,22 @@ TEST(HlslFront, GarbageGivesErrors)
 }
 
 // The representative shaders compile for both stages with the game's flags and defines.
-// The game's own shaders in data/, as the game compiles them, their includes from the same folder.
+// The 2D drawing's shaders in data/ as the game compiles them (no defines), their include from
+// the same folder. (The world's shaders, compiled with their define lists, have tests of their own.)
 TEST(HlslFront, GameShadersCompile)
 {
-    std::vector<std::string> names;
-    DIR* dir = opendir(DATA_SHADER_DIR);
-    ASSERT_NE(dir, nullptr);
-    while (dirent* e = readdir(dir)) {
-        std::string n = e->d_name;
-        if (n.size() > 3 && n.compare(n.size() - 3, 3, ".sh") == 0)
-            names.push_back(n);
-        else if (n.size() > 2 && n.compare(n.size() - 2, 2, ".h") == 0)
-            names.insert(names.begin(), n);
-    }
-    closedir(dir);
     hlsltest::MemoryInclude inc;
-    for (const std::string& n : names) {
+    inc.files["screen2d.h"] = hlsltest::read_corpus_file(DATA_SHADER_DIR, "screen2d.h");
+    ASSERT_FALSE(inc.files["screen2d.h"].empty());
+    for (const char* n : {"font.sh", "distfont.sh", "disticon.sh", "uiImage.sh", "roundedBox.sh", "debug_vis.sh"}) {
         std::string text = hlsltest::read_corpus_file(DATA_SHADER_DIR, n);
-        if (n.compare(n.size() - 2, 2, ".h") == 0) {
-            inc.files[n] = text;
-            continue;
-        }
+        ASSERT_FALSE(text.empty()) << n;
         for (int pixel = 0; pixel < 2; pixel++) {
             Compiled c = compile(text, pixel ? "psh" : "vsh", pixel ? kPs : kVs, {{pixel ? "PSH" : "VSH", " 1"}}, &inc,
-                                 hlsltest::kGameFlags, n.c_str());
+                                 hlsltest::kGameFlags, n);
             EXPECT_TRUE(c.ok) << n << (pixel ? " psh" : " vsh") << "\n" << c.messages;
         }
     }
-    EXPECT_GE(names.size(), 7u);
 }
 
 TEST(HlslFront, CorpusCompiles)
