@@ -15,10 +15,12 @@ void add_rect(DynArray<OverlayItem> &out, int x0, int y0, int x1, int y1, D3dCol
   r.y1 = y1;
   r.color = color;
   r.alignX = r.alignY = 0;
-  r.text = "";
+  r.text = nullptr;
+  r.formatted = "";
 }
 
-void add_text(DynArray<OverlayItem> &out, int x, int y, int alignX, int alignY, const char *text)
+// A constant text, or (text null) the one made in formatted.
+OverlayItem &add_text(DynArray<OverlayItem> &out, int x, int y, int alignX, int alignY, const char *text)
 {
   OverlayItem &t = out.appendNew();
   t.x0 = t.x1 = x;
@@ -27,6 +29,8 @@ void add_text(DynArray<OverlayItem> &out, int x, int y, int alignX, int alignY, 
   t.alignX = alignX;
   t.alignY = alignY;
   t.text = text;
+  t.formatted = "";
+  return t;
 }
 
 // value * g / (2 * limit) in 64 bits: a stall of minutes in microseconds overflows 32.
@@ -79,10 +83,9 @@ void layout_time_graph(DynArray<OverlayItem> &out, const int *ring, int writeInd
       labelHeight = barHeight;
     }
   }
-  TempString<32> value;
-  value.format("%d", peak);
   // Toward the middle of the screen, so the label stays on it.
-  add_text(out, labelAt + (b - 2) / 2, labelHeight > g / 2 ? labelHeight : g / 2, rightSide ? 1 : -1, 1, value);
+  add_text(out, labelAt + (b - 2) / 2, labelHeight > g / 2 ? labelHeight : g / 2, rightSide ? 1 : -1, 1, nullptr)
+      .formatted.format("%d", peak);
 }
 
 int layout_stats(DynArray<OverlayItem> &out, const LoopTiming &timing, int periodUsec, unsigned freeTexMem,
@@ -107,11 +110,7 @@ int layout_stats(DynArray<OverlayItem> &out, const LoopTiming &timing, int perio
   // centred on its line.
   const int labelX = W - 11 * L;
   auto label = [&](int down, const char *text) { add_text(out, labelX, H - down, -1, 0, text); };
-  auto number = [&](int down, const char *fmt, int value) {
-    TempString<32> text;
-    text.format(fmt, value);
-    add_text(out, W, H - down, 1, 1, text);
-  };
+  auto number = [&](int down, const char *fmt, int value) { add_text(out, W, H - down, 1, 1, nullptr).formatted.format(fmt, value); };
   number(0, "%d", timing.frames_per_second);
   add_text(out, labelX, H, -1, 1, "FPS");
   label(3 * L, "frame\ntime");

@@ -11,14 +11,19 @@
 #include "libs/inc/misc/math3d.h"
 #include "libs/inc/misc/utils.h"
 
-// One thing the overlay draws: a solid rectangle (no text), or a text at (x0, y0) aligned as the
-// debug font aligns (-1 right of or above the point, 0 centred, 1 left of or below it).
+// One thing an overlay draws: a solid rectangle, or a text at (x0, y0) aligned as the debug font
+// aligns (-1 right of or above the point, 0 centred, 1 left of or below it). A text is a
+// constant one, or one made for the item (a number).
 struct OverlayItem
 {
   int x0, y0, x1, y1;
   D3dColor color;
   int alignX, alignY;
-  TempString<32> text;
+  const char *text;         // null for a rectangle or a made text
+  TempString<32> formatted; // the made text; empty otherwise
+
+  const char *str() const { return text ? text : formatted.text; }
+  bool isRect() const { return !text && !formatted.text[0]; }
 };
 
 struct RingStats

@@ -13,7 +13,7 @@ std::vector<OverlayItem> items(const DynArray<OverlayItem> &a) { return std::vec
 const OverlayItem *find_text(const std::vector<OverlayItem> &v, const char *text, size_t from = 0)
 {
   for (size_t i = from; i < v.size(); i++)
-    if (std::string(v[i].text) == text)
+    if (std::string(v[i].str()) == text)
       return &v[i];
   return nullptr;
 }
@@ -166,8 +166,8 @@ TEST(Stats, Overlay)
   EXPECT_FALSE(find_text(v, "GPU\nload")) << "no GPU rows without a reading";
   for (size_t i = boxAt + 1; i < v.size(); i++)
   {
-    EXPECT_LE(v[i].y0, 720) << v[i].text;
-    EXPECT_GE(v[i].y0, 720 - 14 * L) << v[i].text;
+    EXPECT_LE(v[i].y0, 720) << v[i].str();
+    EXPECT_GE(v[i].y0, 720 - 14 * L) << v[i].str();
   }
 
   t.gpu_load_ring[3] = 40;
