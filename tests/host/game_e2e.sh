@@ -2,8 +2,8 @@
 # game_e2e.sh -- game.exe end to end, from a copy of the built data folder in a fresh Wine prefix
 # under its own Xvfb: the start-up log and the main menu's world on screen, PrintScreen, Alt+Enter
 # there and back, closing with the shutdown in order and nothing left running, a fatal error at
-# start-up, the options -gfx-low and -720, the shader cache's warm start, the sound of entering
-# the world, and the launcher's Start.
+# start-up, the options -gfx-low and -720, the shader cache's warm start, a silent start without
+# a sound server and the sound of entering the world with one, and the launcher's Start.
 # Usage: game_e2e.sh DATA_FOLDER WORKDIR
 set -u
 bin=$(readlink -f "$1")
@@ -111,6 +111,8 @@ echo "window ${WIDTH}x${HEIGHT} at ($X, $Y)"
 in_order "app path: '" "init d3d ok (1280x720)" "Graphics quality: high" "game_rnd_seed=" "game_rnd_seed=" \
   "generated world in" "total start-up time: " "free video memory: "
 cold=$(startup_ms)
+# No sound server here: the start goes on silent.
+grep -q "BASS init OK" "$log" && fail "a sound device without a sound server"
 expect_world menu
 echo "main menu: $(cat "$work/menu.txt")"
 
@@ -161,7 +163,10 @@ expect_world low
 close_game
 echo "start-up time: cold $cold ms, warm $warm ms"
 
-# 6. A fatal error at start-up (no sky script): its box, the whole closing sequence, exit 100.
+# 6. A fatal error at start-up (no sky script): its box, the whole closing sequence, exit 100. The
+# quality is the registry's "LOW", matched without regard to case.
+key='HKCU\Software\Korvath Games\Velmora'
+wine reg add "$key" /v gfx_quality /t REG_SZ /d LOW /f >/dev/null 2>&1 || fail "no registry"
 mv "$data/sky.nut" "$data/sky.nut.away"
 log=$work/fatal.log
 (cd "$work" && exec wine "$data/game.exe" >"$log" 2>&1) &
@@ -181,13 +186,16 @@ for _ in $(seq 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$pid" 2>/dev/null && fail "game.exe did not exit after the error box"
 wait "$pid"; rc=$?; pid=
 [ "$rc" = 100 ] || fail "fatal start-up exited with $rc"
-in_order "ERROR: error in sky script" "closing..." "closing BASS" "close d3d" "closed all systems"
+in_order "Graphics quality: low" "ERROR: error in sky script" "closing..." "closing BASS" "close d3d" \
+  "closed all systems"
 mv "$data/sky.nut.away" "$data/sky.nut"
 
-# 7. Entering the world plays "enter_world" on a sound server.
+# 7. Entering the world plays "enter_world" on a sound server; the command line's quality over
+# the registry's.
 pulse_start "$work/pulse" || fail "no sound server"
 pulse_record "$work/enter.wav"
-start sound -360
+start sound -360 -gfx-high
+grep -q "Graphics quality: high" "$log" || fail "-gfx-high did not override the registry"
 sleep 1
 close_game
 pulse_record_stop
