@@ -152,16 +152,19 @@ in_order "closing..." "closing BASS" "close d3d" "closed all systems"
 [ -z "$gpid" ] || ! kill -0 "$gpid" 2>/dev/null || fail "game.exe still running"
 pgrep -f "$data/game.exe" >/dev/null && fail "a game.exe process is left"
 
-# 5. A warm start at low quality: the shaders both qualities share come from the first start's
-# cache; only low quality's own forward shaders are compiled.
-start warm -gfx-low
-in_order "Graphics quality: low" "total start-up time: "
-compiled=$(sed -n 's/^\([a-z_]*\.sh\) ([vp]sh): .*instruction slots used.*/\1/p' "$log" | sort -u | tr '\n' ' ')
-[ "$compiled" = "calc_norm_low.sh land.sh map_light_low.sh water.sh " ] || fail "the warm start compiled $compiled"
+# 5. A warm start: every shader from the first start's cache. Then low quality: the shaders both
+# qualities share come from the cache; only low quality's own forward shaders are compiled.
+start warm -720
+grep -q "instruction slots used" "$log" && fail "the warm start compiled shaders"
 warm=$(startup_ms)
-expect_world low
 close_game
 echo "start-up time: cold $cold ms, warm $warm ms"
+start low -gfx-low
+in_order "Graphics quality: low" "total start-up time: "
+compiled=$(sed -n 's/^\([a-z_]*\.sh\) ([vp]sh): .*instruction slots used.*/\1/p' "$log" | sort -u | tr '\n' ' ')
+[ "$compiled" = "calc_norm_low.sh land.sh map_light_low.sh water.sh " ] || fail "the low start compiled $compiled"
+expect_world low
+close_game
 
 # 6. A fatal error at start-up (no sky script): its box, the whole closing sequence, exit 100. The
 # quality is the registry's "LOW", matched without regard to case.

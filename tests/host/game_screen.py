@@ -32,8 +32,10 @@ def same(img, png):
         return False
     diff = ImageChops.difference(own, img)
     off = sum(1 for p in diff.getdata() if max(p) > 24)
-    print('pixels off', off, 'of', img.size[0] * img.size[1], 'mean difference', [round(v, 2) for v in ImageStat.Stat(diff).mean])
-    return off < img.size[0] * img.size[1] // 100
+    mean = ImageStat.Stat(diff).mean
+    print('pixels off', off, 'of', img.size[0] * img.size[1], 'mean difference', [round(v, 2) for v in mean])
+    # The water moves between the two pictures; a wrong or black picture differs everywhere.
+    return off < img.size[0] * img.size[1] // 10 and max(mean) < 8
 
 def main(argv):
     what, shot = argv[1], argv[2]
