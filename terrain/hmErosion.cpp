@@ -1,6 +1,14 @@
 // hmErosion.cpp -- droplet erosion: drops run downhill with inertia, take sediment where they are
 // fast on a steep slope, lay it down where they slow or meet a rise, and colour what they lay.
 //
+// The work is two passes over the same drops, each taking them one after the other. The height
+// pass runs the drops: their paths, speeds and sediment depend on the heights alone, and it
+// writes only hmap. For every deposit and erosion it records what the colour pass needs, and
+// the colour pass replays the records in order: it writes only the surface (top colours,
+// surface types and ground colours) and the drop's carried colour, and runs the colour
+// reactions. Neither pass reads what the other writes, so the colour pass runs behind the
+// height pass on a helper thread and the result has the same bits as one pass doing both.
+//
 // A drop's whole state stays in locals; per step only the four corners of a deposit or the
 // sixteen points of an erosion are written, and the corners of the next cell are the ones
 // already read for its height.
@@ -13,6 +21,10 @@
 #include "libs/inc/misc/rnd.h"
 #include <inttypes.h>
 #include <math.h>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 namespace HeightmapData
 {
@@ -21,46 +33,115 @@ namespace
 const int MAX_DROP_STEPS = 1024;
 const int SPLASH_EVERY = 16384;
 
-// k ^ e for the four lanes, by squaring (repeatable products on every platform, and quick for
-// any exponent); an exponent of 0 or less gives 1.
+// k ^ e for e > 0, by squaring (repeatable products on every platform, and quick for any
+// exponent). The plain loop's first product is 1 * k, which is k: it starts from k instead.
 inline __m128 power(__m128 k, int e)
 {
-  __m128 p = _mm_set1_ps(1);
-  for (; e > 0; e >>= 1)
+  if (e == 1)
+    return k;
+  for (; !(e & 1); e >>= 1)
+    k = _mm_mul_ps(k, k);
+  __m128 p = k;
+  while (e >>= 1)
   {
+    k = _mm_mul_ps(k, k);
     if (e & 1)
       p = _mm_mul_ps(p, k);
-    k = _mm_mul_ps(k, k);
   }
   return p;
 }
 
-// Runs the reactions on the four corners of a deposit for reactionTime each, in at most 10
-// rounds, each round no longer than it takes the corner's first falling channel to reach 0.
-// The corners go as the four lanes of each channel: c[i] holds channel i (red, green, blue,
-// alpha) of the four corners. A reaction's rate at colour k is its delta times the product of
-// k_i ^ exponents_i, taken as (k_r k_g) (k_b k_a); the rates add up in the reactions' order.
-inline void react(const ErosionParams &p, __m128 c[4])
+// A factor pair k_a^e_a k_b^e_b of a reaction's rate into out, leaving out a factor whose
+// exponent is 0 or less (that factor is 1, and x * 1 is x); false when both are left out.
+inline bool factorPair(__m128 ka, int ea, __m128 kb, int eb, __m128 &out)
+{
+  if (ea > 0 && eb > 0)
+    out = _mm_mul_ps(power(ka, ea), power(kb, eb));
+  else if (ea > 0)
+    out = power(ka, ea);
+  else if (eb > 0)
+    out = power(kb, eb);
+  else
+    return false;
+  return true;
+}
+
+// A reaction made ready for the lanes: the delta of channel i in all four lanes of delta[i].
+struct Rule
+{
+  __m128 delta[4];
+  int exponents[4];
+  bool unit; // no exponent above 0: the rate is the delta itself
+
+  // The product (k_r^e_r k_g^e_g) (k_b^e_b k_a^e_a) at the colours c, with the factors of 1 left
+  // out, so that it has the bits of the full product.
+  __m128 product(const __m128 c[4]) const
+  {
+    __m128 lo, hi;
+    bool has_lo = factorPair(c[0], exponents[0], c[1], exponents[1], lo);
+    bool has_hi = factorPair(c[2], exponents[2], c[3], exponents[3], hi);
+    return has_lo ? (has_hi ? _mm_mul_ps(lo, hi) : lo) : has_hi ? hi : _mm_set1_ps(1.0f);
+  }
+};
+
+// The reactions of one run, and the time they run at each deposit; none when count is 0.
+struct Rules
+{
+  DynArray<Rule> list;
+  float time;
+
+  explicit Rules(const ErosionParams &p) : time(p.reactionTime)
+  {
+    if (!(p.reactionTime > 0))
+      return;
+    for (int r = 0; r < p.reactions.size(); r++)
+    {
+      const ErosionParams::Reaction &reaction = p.reactions[r];
+      alignas(16) float d[4];
+      _mm_store_ps(d, reaction.delta);
+      Rule rule;
+      rule.unit = true;
+      for (int i = 0; i < 4; i++)
+      {
+        rule.exponents[i] = reaction.exponents[i];
+        rule.delta[i] = _mm_set1_ps(d[i]);
+        rule.unit = rule.unit && reaction.exponents[i] <= 0;
+      }
+      list.append(rule);
+    }
+  }
+  int count() const { return list.size(); }
+};
+
+// Runs the reactions on four colours (the lanes of each channel c[i]: red, green, blue, alpha)
+// for the rules' time each, in at most 10 rounds, each round no longer than it takes the first
+// falling channel to reach 0 and at most the time left; lanes whose time is up stay as they
+// are. A reaction's rate at colour k is its delta times the product of k_i ^ exponents_i (an
+// exponent of 0 or less gives 1); the rates add up in the reactions' order.
+inline void react(const Rules &rules, __m128 c[4])
 {
   const __m128 zero = _mm_setzero_ps();
-  __m128 left = _mm_set1_ps(p.reactionTime);
+  __m128 left = _mm_set1_ps(rules.time);
   for (int round = 0; round < 10; round++)
   {
     __m128 running = _mm_cmpgt_ps(left, zero);
     if (!_mm_movemask_ps(running))
       break;
     __m128 rate[4] = {zero, zero, zero, zero};
-    for (int r = 0; r < p.reactions.size(); r++)
+    for (int r = 0; r < rules.count(); r++)
     {
-      const ErosionParams::Reaction &reaction = p.reactions[r];
-      const int *e = reaction.exponents;
-      __m128 product = _mm_mul_ps(_mm_mul_ps(power(c[0], e[0]), power(c[1], e[1])),
-        _mm_mul_ps(power(c[2], e[2]), power(c[3], e[3])));
-      alignas(16) float delta[4];
-      _mm_store_ps(delta, reaction.delta);
+      const Rule &rule = rules.list[r];
+      if (rule.unit) // the product is 1 and delta * 1 is delta
+      {
+#pragma GCC unroll 4
+        for (int i = 0; i < 4; i++)
+          rate[i] = _mm_add_ps(rate[i], rule.delta[i]);
+        continue;
+      }
+      __m128 product = rule.product(c);
 #pragma GCC unroll 4
       for (int i = 0; i < 4; i++)
-        rate[i] = _mm_add_ps(rate[i], _mm_mul_ps(_mm_set1_ps(delta[i]), product));
+        rate[i] = _mm_add_ps(rate[i], _mm_mul_ps(rule.delta[i], product));
     }
     // The time of this round: until the first falling channel reaches 0, at most what is left.
     __m128 t[4];
@@ -72,7 +153,7 @@ inline void react(const ErosionParams &p, __m128 c[4])
       t[i] = _mm_or_ps(_mm_and_ps(falling, to_zero), _mm_andnot_ps(falling, left));
     }
     __m128 step = _mm_min_ps(_mm_min_ps(_mm_min_ps(t[0], t[1]), _mm_min_ps(t[2], t[3])), left);
-    step = _mm_and_ps(running, step); // corners whose time is up stay as they are
+    step = _mm_and_ps(running, step);
     left = _mm_sub_ps(left, step);
 #pragma GCC unroll 4
     for (int i = 0; i < 4; i++)
@@ -83,96 +164,404 @@ inline void react(const ErosionParams &p, __m128 c[4])
   }
 }
 
-struct Drop
+// Four packed colours (one a lane) as the lanes of their channels: ch[i] holds channel i, as
+// toFloat4 gives it. toFloat4 scales the byte where it lies by 1/255 over its place value;
+// the byte moved down and scaled by 1/255 is the same float, both products being exact
+// powers of two apart.
+inline void unpackColors(__m128i packed, __m128 ch[4])
+{
+  const __m128i byte = _mm_set1_epi32(255);
+  const __m128 scale = _mm_set1_ps(1.0f / 255.0f);
+  ch[0] = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(packed, 16), byte)), scale);
+  ch[1] = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(packed, 8), byte)), scale);
+  ch[2] = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(packed, byte)), scale);
+  ch[3] = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(packed, 24)), scale);
+}
+
+// The lanes of four colours' channels as the bytes fromFloat4 packs for each colour.
+inline void colorBytes(const __m128 ch[4], __m128i bytes[4])
+{
+  const __m128 full = _mm_set1_ps(255.0f);
+#pragma GCC unroll 4
+  for (int i = 0; i < 4; i++)
+    bytes[i] = _mm_cvtps_epi32(_mm_mul_ps(saturate(ch[i]), full));
+}
+
+// The lanes of four colours' channels packed as fromFloat4 packs each colour.
+inline __m128i packColors(const __m128 ch[4])
+{
+  __m128i b[4];
+  colorBytes(ch, b);
+  return _mm_or_si128(_mm_or_si128(_mm_slli_epi32(b[3], 24), _mm_slli_epi32(b[0], 16)),
+    _mm_or_si128(_mm_slli_epi32(b[1], 8), b[2]));
+}
+
+// The lanes of four colours' channels as packing and unpacking them again leaves them.
+inline void requantize(__m128 ch[4])
+{
+  const __m128 scale = _mm_set1_ps(1.0f / 255.0f);
+  __m128i b[4];
+  colorBytes(ch, b);
+#pragma GCC unroll 4
+  for (int i = 0; i < 4; i++)
+    ch[i] = _mm_mul_ps(_mm_cvtepi32_ps(b[i]), scale);
+}
+
+// One packed colour as (red, green, blue, alpha), as toFloat4 gives it: each byte widened in
+// place and scaled by 1/255 (see unpackColors).
+inline __m128 colorOf(unsigned packed)
+{
+  const __m128i zero = _mm_setzero_si128();
+  __m128i bgra = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(packed)), zero), zero);
+  __m128i rgba = _mm_shuffle_epi32(bgra, _MM_SHUFFLE(3, 0, 1, 2));
+  return _mm_mul_ps(_mm_cvtepi32_ps(rgba), _mm_set1_ps(1.0f / 255.0f));
+}
+
+// Lane J of v in all four lanes.
+template <int J> inline __m128 lane(__m128 v)
+{
+  return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(v), _MM_SHUFFLE(J, J, J, J)));
+}
+
+// The cells of the corners of cell (ix, iz), in the order (ix, iz), (ix + 1, iz), (ix, iz + 1),
+// (ix + 1, iz + 1): the lanes of a deposit.
+inline void cornerCells(int ix, int iz, int cell[4])
+{
+  int x0 = ix & (HMAP_SIZE - 1), x1 = (ix + 1) & (HMAP_SIZE - 1);
+  int z0 = (iz & (HMAP_SIZE - 1)) << HMAP_SIZE_SHIFT, z1 = ((iz + 1) & (HMAP_SIZE - 1)) << HMAP_SIZE_SHIFT;
+  cell[0] = z0 | x0;
+  cell[1] = z0 | x1;
+  cell[2] = z1 | x0;
+  cell[3] = z1 | x1;
+}
+
+// Amount a shared bilinearly among the corners of a cell at fractions (fx, fz), in corner
+// order: a * (x weight) * (z weight), as written out per corner.
+inline __m128 shares(float a, float fx, float fz)
+{
+  __m128 wx = _mm_setr_ps(1 - fx, fx, 1 - fx, fx), wz = _mm_setr_ps(1 - fz, 1 - fz, fz, fz);
+  return _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(a), wx), wz);
+}
+
+// The grid points around (px, pz) in cell (ix, iz) that an erosion takes from: rows
+// z = iz - 1 .. iz + 2 of the four columns x = ix - 1 .. ix + 2, each point weighted
+// q = 1 - d^2 / 4 and taking part where q > 0.
+struct ErosionGrid
+{
+  __m128 dx2; // (x - px)^2 of the columns; x as a float is exact
+  float pz;
+  int x0;            // the first column, wrapped
+  bool side_by_side; // the four columns without the wrap between them
+
+  ErosionGrid(int ix, float px, float pz_) : pz(pz_), x0((ix - 1) & (HMAP_SIZE - 1))
+  {
+    __m128 dx = _mm_sub_ps(_mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(ix), _mm_setr_epi32(-1, 0, 1, 2))),
+      _mm_set1_ps(px));
+    dx2 = _mm_mul_ps(dx, dx);
+    side_by_side = x0 <= HMAP_SIZE - 4;
+  }
+  __m128 weights(int z) const
+  {
+    float dz = float(z) - pz;
+    return _mm_sub_ps(_mm_set1_ps(1.0f), _mm_mul_ps(_mm_add_ps(dx2, _mm_set1_ps(dz * dz)), _mm_set1_ps(0.25f)));
+  }
+};
+
+// What the colour pass needs of one deposit or erosion of the height pass.
+struct Sediment
+{
+  enum Kind
+  {
+    DEPOSIT,       // at the corners of cell (ix, iz), blending by blend[0]
+    DEPOSIT_TWICE, // the same, then again by blend[1]
+    ERODE,         // an erosion in cell (ix, iz)
+  };
+  struct Erosion
+  {
+    float x, z;    // the drop's position
+    float amount;  // what it takes
+    float carried; // the sediment it carried before
+  };
+  Kind kind;
+  bool first; // the first of its drop, whose carried colour starts at 0
+  int ix, iz;
+  union
+  {
+    __m128 blend[2]; // of each deposit, by corner: 1 - e^(-q depositBlend) for the corner's share q
+    Erosion erosion;
+  };
+};
+
+// Where a drop is: cell (ix, iz), unwrapped, and the fractions of its position in the cell.
+struct Place
+{
+  int ix, iz;
+  float fx, fz;
+};
+
+// The heights of a deposit of amount a at the drop's place: the corners rise by their shares
+// q, one corner at a time (a wider load would straddle the last step's stores to the cells
+// beside these and wait for them). Returns the colour blend of the corners, 1 - e^(-q depositBlend).
+inline __m128 depositHeights(Place at, float a, float deposit_blend)
+{
+  int cell[4];
+  cornerCells(at.ix, at.iz, cell);
+  __m128 q = shares(a, at.fx, at.fz);
+  alignas(16) float qs[4];
+  _mm_store_ps(qs, q);
+#pragma GCC unroll 4
+  for (int c = 0; c < 4; c++)
+    hmap[cell[c]] += qs[c];
+  return _mm_sub_ps(_mm_set1_ps(1.0f), exp4(_mm_mul_ps(q, _mm_set1_ps(-deposit_blend))));
+}
+
+// The heights of an erosion of amount around (px, pz): each point takes q amount / (2 pi) (the
+// weights sum to about 2 pi).
+inline void erodeHeights(int ix, int iz, float px, float pz, float amount)
+{
+  const ErosionGrid grid(ix, px, pz);
+  const __m128 per_weight = _mm_set1_ps(amount / TWO_PI);
+  for (int z = iz - 1; z <= iz + 2; z++)
+  {
+    __m128 q = grid.weights(z);
+    __m128 in = _mm_cmpgt_ps(q, _mm_setzero_ps());
+    int inside = _mm_movemask_ps(in);
+    if (!inside)
+      continue;
+    __m128 take = _mm_mul_ps(q, per_weight);
+    float *h_row = hmap + ((z & (HMAP_SIZE - 1)) << HMAP_SIZE_SHIFT);
+    if (grid.side_by_side)
+    {
+      _mm_storeu_ps(h_row + grid.x0, _mm_sub_ps(_mm_loadu_ps(h_row + grid.x0), _mm_and_ps(in, take)));
+      continue;
+    }
+    alignas(16) float takes[4];
+    _mm_store_ps(takes, take);
+    for (int j = 0; j < 4; j++)
+      if (inside >> j & 1)
+        h_row[(grid.x0 + j) & (HMAP_SIZE - 1)] -= takes[j];
+  }
+}
+
+// The colour side of the height pass's deposits and erosions, replayed in their order.
+struct ColorPass
 {
   const ErosionParams &p;
-  float px, pz, fx, fz; // position, and its fractions in cell (ix, iz)
-  int ix, iz;
-  float h, h00, h10, h01, h11;
-  __m128 color; // carried colour, channels 0..1
+  const Rules &rules;
+  __m128 color = _mm_setzero_ps(); // the carried colour of the drop, channels 0..1
 
-  // Lays amount a at the drop's position, shared bilinearly among the cell's corners (ix, iz),
-  // (ix + 1, iz), (ix, iz + 1), (ix + 1, iz + 1): each corner rises by its share q, loses its
-  // surface type and top colour unless it is grass, takes the carried colour by
-  // 1 - e^(-q depositBlend), and then reacts.
-  void deposit(float a)
+  void replay(const Sediment *s, int count)
   {
-    // Shares in lane order (ix, iz), (ix + 1, iz), (ix, iz + 1), (ix + 1, iz + 1), each
-    // a * (x weight) * (z weight) as written out per corner.
-    __m128 wx = _mm_setr_ps(1 - fx, fx, 1 - fx, fx), wz = _mm_setr_ps(1 - fz, 1 - fz, fz, fz);
-    __m128 q = _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(a), wx), wz);
-    __m128 blend = _mm_sub_ps(_mm_set1_ps(1.0f), exp4(_mm_mul_ps(q, _mm_set1_ps(-p.depositBlend))));
-    int i00 = cellIndex(ix, iz), x1 = (ix + 1) & (HMAP_SIZE - 1), z1 = ((iz + 1) & (HMAP_SIZE - 1)) << HMAP_SIZE_SHIFT;
-    int cell[4] = {i00, (i00 & ~(HMAP_SIZE - 1)) | x1, z1 | (ix & (HMAP_SIZE - 1)), z1 | x1};
-    alignas(16) float qs[4];
-    _mm_store_ps(qs, q);
-    __m128 k[4];
-    for (int c = 0; c < 4; c++)
+    for (int i = 0; i < count; i++)
     {
-      hmap[cell[c]] += qs[c];
-      Surface &s = surface[cell[c]];
-      if (s.surfaceType() != ST_GRASS)
-        s.clearTop();
-      __m128 b = _mm_shuffle_ps(blend, blend, _MM_SHUFFLE(0, 0, 0, 0));
-      blend = _mm_shuffle_ps(blend, blend, _MM_SHUFFLE(0, 3, 2, 1));
-      __m128 old = toFloat4(D3dColor(s.color));
-      k[c] = _mm_add_ps(old, _mm_mul_ps(b, _mm_sub_ps(color, old)));
+      if (s[i].first)
+        color = _mm_setzero_ps();
+      if (s[i].kind == Sediment::ERODE)
+        erode(s[i]);
+      else
+        deposit(s[i]);
     }
-    if (p.reactionTime > 0 && p.reactions.size())
-    {
-      _MM_TRANSPOSE4_PS(k[0], k[1], k[2], k[3]);
-      react(p, k);
-      _MM_TRANSPOSE4_PS(k[0], k[1], k[2], k[3]);
-    }
-    for (int c = 0; c < 4; c++)
-      surface[cell[c]].color = fromFloat4(k[c]);
   }
 
-  // Takes amount from the 16 grid points around the position, weighted 1 - d^2 / 4 (which
-  // sums to about 2 pi), and mixes their colours into the carried colour.
-  void erode(float amount, float sediment)
+  // The colours of a deposit: each corner loses its surface type and top colour unless it is
+  // grass, takes the carried colour by its blend, and then reacts; a second deposit does the
+  // same to the colours as the first packed them, without the trip through memory. The
+  // corners are the four lanes throughout.
+  void deposit(const Sediment &s)
   {
-    const __m128 per_weight = _mm_set1_ps(amount / TWO_PI), quarter = _mm_set1_ps(0.25f), one = _mm_set1_ps(1.0f);
-    const __m128 carried = _mm_set1_ps(sediment), zero = _mm_setzero_ps();
-    // dx of the row's four points x = ix - 1 .. ix + 2; x as a float is exact.
-    const __m128 dx = _mm_sub_ps(_mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(ix), _mm_setr_epi32(-1, 0, 1, 2))),
-      _mm_set1_ps(px));
-    const __m128 dx2 = _mm_mul_ps(dx, dx);
-    const int x0 = (ix - 1) & (HMAP_SIZE - 1);
-    for (int z = iz - 1; z <= iz + 2; z++)
+    int cell[4];
+    cornerCells(s.ix, s.iz, cell);
+#pragma GCC unroll 4
+    for (int c = 0; c < 4; c++)
     {
-      float dz = float(z) - pz;
-      __m128 q = _mm_sub_ps(one, _mm_mul_ps(_mm_add_ps(dx2, _mm_set1_ps(dz * dz)), quarter));
-      __m128 inside = _mm_cmpgt_ps(q, zero);
-      int lanes = _mm_movemask_ps(inside);
-      if (!lanes)
+      Surface &cs = surface[cell[c]];
+      if (cs.surfaceType() != ST_GRASS)
+        cs.clearTop();
+    }
+    __m128 k[4];
+    unpackColors(_mm_setr_epi32(int(surface[cell[0]].color), int(surface[cell[1]].color),
+      int(surface[cell[2]].color), int(surface[cell[3]].color)), k);
+    const __m128 carried[4] = {lane<0>(color), lane<1>(color), lane<2>(color), lane<3>(color)};
+    for (int d = 0; d <= int(s.kind == Sediment::DEPOSIT_TWICE); d++)
+    {
+      if (d)
+        requantize(k);
+#pragma GCC unroll 4
+      for (int i = 0; i < 4; i++)
+        k[i] = _mm_add_ps(k[i], _mm_mul_ps(s.blend[d], _mm_sub_ps(carried[i], k[i])));
+      if (rules.count())
+        react(rules, k);
+    }
+    __m128i packed = packColors(k);
+    surface[cell[0]].color = unsigned(_mm_cvtsi128_si32(packed));
+    surface[cell[1]].color = unsigned(_mm_cvtsi128_si32(_mm_shuffle_epi32(packed, _MM_SHUFFLE(1, 1, 1, 1))));
+    surface[cell[2]].color = unsigned(_mm_cvtsi128_si32(_mm_shuffle_epi32(packed, _MM_SHUFFLE(2, 2, 2, 2))));
+    surface[cell[3]].color = unsigned(_mm_cvtsi128_si32(_mm_shuffle_epi32(packed, _MM_SHUFFLE(3, 3, 3, 3))));
+  }
+
+  // Point J of a row of an erosion, when inside: it loses its surface type and top colour, and
+  // its colour mixes into the carried colour c by the shares keep and mix, unless nothing was
+  // carried and nothing taken (mixing). Returns the new carried colour.
+  template <int J>
+  static __m128 erodePoint(Surface *s_row, int x0, int inside, int mixing, __m128 keep, __m128 mix, __m128 c)
+  {
+    if (!(inside >> J & 1))
+      return c;
+    Surface &s = s_row[(x0 + J) & (HMAP_SIZE - 1)];
+    s.clearTop();
+    if (!(mixing >> J & 1))
+      return c;
+    return _mm_add_ps(_mm_mul_ps(c, lane<J>(keep)), _mm_mul_ps(colorOf(s.color), lane<J>(mix)));
+  }
+
+  // The colours of an erosion: each point that gives take of the amount mixes its colour into
+  // the carried colour c as c * s / (s + take) + (its colour) * take / (s + take), s being the
+  // sediment carried before.
+  void erode(const Sediment &s)
+  {
+    const ErosionGrid grid(s.ix, s.erosion.x, s.erosion.z);
+    const __m128 per_weight = _mm_set1_ps(s.erosion.amount / TWO_PI), carried = _mm_set1_ps(s.erosion.carried);
+    const __m128 zero = _mm_setzero_ps();
+    __m128 c = color;
+    for (int z = s.iz - 1; z <= s.iz + 2; z++)
+    {
+      __m128 q = grid.weights(z);
+      int inside = _mm_movemask_ps(_mm_cmpgt_ps(q, zero));
+      if (!inside)
         continue;
       __m128 take = _mm_mul_ps(q, per_weight);
       __m128 total = _mm_add_ps(carried, take);
-      __m128 inv = _mm_div_ps(one, total);
-      alignas(16) float takes[4], keep[4], mix[4], totals[4];
-      _mm_store_ps(takes, take);
-      _mm_store_ps(keep, _mm_mul_ps(carried, inv));
-      _mm_store_ps(mix, _mm_mul_ps(take, inv));
-      _mm_store_ps(totals, total);
-      float *h_row = hmap + (((z & (HMAP_SIZE - 1))) << HMAP_SIZE_SHIFT);
-      Surface *s_row = surface + (((z & (HMAP_SIZE - 1))) << HMAP_SIZE_SHIFT);
-      if (x0 <= HMAP_SIZE - 4) // the row's points side by side: the heights as one vector
-        _mm_storeu_ps(h_row + x0, _mm_sub_ps(_mm_loadu_ps(h_row + x0), _mm_and_ps(inside, take)));
-      for (int j = 0; j < 4; j++)
+      __m128 inv = _mm_div_ps(_mm_set1_ps(1.0f), total);
+      __m128 keep = _mm_mul_ps(carried, inv), mix = _mm_mul_ps(take, inv);
+      int mixing = inside & _mm_movemask_ps(_mm_cmpneq_ps(total, zero));
+      Surface *s_row = surface + ((z & (HMAP_SIZE - 1)) << HMAP_SIZE_SHIFT);
+      c = erodePoint<0>(s_row, grid.x0, inside, mixing, keep, mix, c);
+      c = erodePoint<1>(s_row, grid.x0, inside, mixing, keep, mix, c);
+      c = erodePoint<2>(s_row, grid.x0, inside, mixing, keep, mix, c);
+      c = erodePoint<3>(s_row, grid.x0, inside, mixing, keep, mix, c);
+    }
+    color = c;
+  }
+};
+
+// Batches of records from the height pass to the colour pass. The height pass fills one batch
+// while a helper thread replays the ones before; without the helper (a single core) each batch
+// is replayed as soon as it is full. Only the calling thread allocates and calls hooks.
+class SedimentPipe : public SecondHeapObject
+{
+public:
+  SedimentPipe(const ErosionParams &p, const Rules &rules) : colors{p, rules, _mm_setzero_ps()}
+  {
+    if (std::thread::hardware_concurrency() > 1)
+      helper = std::thread([this] { replayBatches(); });
+  }
+  ~SedimentPipe()
+  {
+    drain();
+    if (helper.joinable())
+    {
       {
-        if (!(lanes >> j & 1))
-          continue;
-        int x = (x0 + j) & (HMAP_SIZE - 1);
-        if (x0 > HMAP_SIZE - 4)
-          h_row[x] -= takes[j];
-        s_row[x].clearTop();
-        if (totals[j] != 0) // nothing carried and nothing taken mixes nothing
-        {
-          __m128 cell = toFloat4(D3dColor(s_row[x].color));
-          color = _mm_add_ps(_mm_mul_ps(color, _mm_set1_ps(keep[j])), _mm_mul_ps(cell, _mm_set1_ps(mix[j])));
-        }
+        std::lock_guard<std::mutex> lock(mutex);
+        stopping = true;
       }
+      changed.notify_all();
+      helper.join();
+    }
+  }
+
+  // A deposit of amount a, then b when twice, at the drop's place: its heights now, its
+  // colours in the colour pass.
+  void lay(Place at, float a, float b, bool twice, bool first)
+  {
+    Sediment s;
+    s.kind = twice ? Sediment::DEPOSIT_TWICE : Sediment::DEPOSIT;
+    s.first = first;
+    s.ix = at.ix;
+    s.iz = at.iz;
+    s.blend[0] = depositHeights(at, a, colors.p.depositBlend);
+    if (twice)
+      s.blend[1] = depositHeights(at, b, colors.p.depositBlend);
+    add(s);
+  }
+
+  // An erosion of amount around (px, pz) in cell (ix, iz) by a drop that carried sediment.
+  void erode(int ix, int iz, float px, float pz, float amount, float sediment, bool first)
+  {
+    erodeHeights(ix, iz, px, pz, amount);
+    Sediment s;
+    s.kind = Sediment::ERODE;
+    s.first = first;
+    s.ix = ix;
+    s.iz = iz;
+    s.erosion = Sediment::Erosion{px, pz, amount, sediment};
+    add(s);
+  }
+
+  // Returns when the colour pass has replayed everything added.
+  void drain()
+  {
+    if (batch[filled % BATCHES].count)
+      handOver();
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] { return replayed == filled; });
+  }
+
+private:
+  enum { BATCH = 8192, BATCHES = 4 };
+  struct Batch
+  {
+    Sediment items[BATCH];
+    int count = 0;
+  };
+
+  Batch batch[BATCHES];
+  ColorPass colors;
+  unsigned filled = 0, replayed = 0; // batches handed over and replayed; under mutex
+  bool stopping = false;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::thread helper;
+
+  void add(const Sediment &s)
+  {
+    Batch &b = batch[filled % BATCHES];
+    b.items[b.count++] = s;
+    if (b.count == BATCH)
+      handOver();
+  }
+
+  void handOver()
+  {
+    if (!helper.joinable())
+    {
+      Batch &b = batch[filled % BATCHES];
+      colors.replay(b.items, b.count);
+      b.count = 0;
+      filled++;
+      replayed++;
+      return;
+    }
+    std::unique_lock<std::mutex> lock(mutex);
+    filled++;
+    changed.notify_all();
+    changed.wait(lock, [&] { return filled - replayed < BATCHES; }); // the next batch is free
+  }
+
+  void replayBatches()
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;)
+    {
+      changed.wait(lock, [&] { return replayed != filled || stopping; });
+      if (replayed == filled)
+        return;
+      Batch &b = batch[replayed % BATCHES];
+      lock.unlock();
+      colors.replay(b.items, b.count);
+      b.count = 0;
+      lock.lock();
+      replayed++;
+      changed.notify_all();
     }
   }
 };
@@ -200,23 +589,28 @@ const char *genDropletErosion(unsigned drops, ErosionParams &params)
     return "genDropletErosion: a parameter is not a finite number";
 
   const ErosionParams &p = params;
+  const Rules rules(p);
+  std::unique_ptr<SedimentPipe> pipe_block(new SedimentPipe(p, rules));
+  SedimentPipe &pipe = *pipe_block;
   int64_t start = get_ref_time();
   uint64_t total_steps = 0, long_paths = 0, random_dirs = 0;
   for (unsigned n = 0; n < drops; n++)
   {
     if (n && n % SPLASH_EVERY == 0)
+    {
+      pipe.drain(); // the splash shows the world as it is
       terrain_hooks.show_splash("Calculating erosion", (float(n) + 0.5f) / float(drops));
+    }
 
-    Drop d{p, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, _mm_setzero_ps()};
-    d.ix = int(lcg_next(game_rnd_seed) & 255);
-    d.iz = int(lcg_next(game_rnd_seed) & 255);
-    d.px = float(d.ix);
-    d.pz = float(d.iz);
-    d.h = d.h00 = heightAt(d.ix, d.iz);
-    d.h10 = heightAt(d.ix + 1, d.iz);
-    d.h01 = heightAt(d.ix, d.iz + 1);
-    d.h11 = heightAt(d.ix + 1, d.iz + 1);
-    float dx = 0, dz = 0, v = 0, w = 1, s = 0;
+    Place at;
+    at.ix = int(lcg_next(game_rnd_seed) & 255);
+    at.iz = int(lcg_next(game_rnd_seed) & 255);
+    at.fx = at.fz = 0;
+    float px = float(at.ix), pz = float(at.iz);
+    float h00 = heightAt(at.ix, at.iz), h10 = heightAt(at.ix + 1, at.iz);
+    float h01 = heightAt(at.ix, at.iz + 1), h11 = heightAt(at.ix + 1, at.iz + 1);
+    float h = h00, dx = 0, dz = 0, v = 0, w = 1, s = 0;
+    bool first = true; // no record of the drop yet
 
     int steps = 0;
     for (;; steps++)
@@ -227,7 +621,7 @@ const char *genDropletErosion(unsigned drops, ErosionParams &params)
         long_paths++;
         break;
       }
-      float gx = (d.h00 + d.h01) - (d.h10 + d.h11), gz = (d.h00 + d.h10) - (d.h01 + d.h11);
+      float gx = (h00 + h01) - (h10 + h11), gz = (h00 + h10) - (h01 + h11);
       gx += (dx - gx) * p.Ki;
       gz += (dz - gz) * p.Ki;
       float len = sqrtf(gx * gx + gz * gz);
@@ -244,61 +638,75 @@ const char *genDropletErosion(unsigned drops, ErosionParams &params)
         dz = gz / len;
       }
 
-      float npx = d.px + dx, npz = d.pz + dz;
-      int nix = floorInt(npx), niz = floorInt(npz);
-      float nfx = npx - float(nix), nfz = npz - float(niz);
-      float n00 = heightAt(nix, niz), n10 = heightAt(nix + 1, niz);
-      float n01 = heightAt(nix, niz + 1), n11 = heightAt(nix + 1, niz + 1);
-      float nh = bilinear(n00, n10, n01, n11, nfx, nfz);
+      float npx = px + dx, npz = pz + dz;
+      Place next;
+      next.ix = floorInt(npx);
+      next.iz = floorInt(npz);
+      next.fx = npx - float(next.ix);
+      next.fz = npz - float(next.iz);
+      float n00 = heightAt(next.ix, next.iz), n10 = heightAt(next.ix + 1, next.iz);
+      float n01 = heightAt(next.ix, next.iz + 1), n11 = heightAt(next.ix + 1, next.iz + 1);
+      float nh = bilinear(n00, n10, n01, n11, next.fx, next.fz);
 
-      if (nh >= d.h)
+      // A rise: lay what fills it, or all that is carried and end. Its deposit waits for the
+      // one of this step, if any, so that both go in one visit to the corners.
+      float rise = 0;
+      bool risen = false;
+      if (nh >= h)
       {
-        float rise = nh - d.h + 0.001f;
+        rise = nh - h + 0.001f;
         if (rise >= s)
         {
-          d.deposit(s);
+          pipe.lay(at, s, 0, false, first);
           break;
         }
-        d.deposit(rise);
+        risen = true;
         s -= rise;
-        d.h += rise;
+        h += rise;
         v = 0;
       }
 
-      float dh = d.h - nh;
+      float dh = h - nh;
       float capacity = maxf(dh, p.minSlope) * v * w * p.Kq;
       float e;
       if (s >= capacity)
       {
         float amount = (s - capacity) * p.Kd;
-        d.deposit(amount);
+        if (risen)
+          pipe.lay(at, rise, amount, true, first);
+        else
+          pipe.lay(at, amount, 0, false, first);
         s -= amount;
         e = dh + amount;
       }
       else
       {
+        if (risen)
+        {
+          pipe.lay(at, rise, 0, false, first);
+          first = false;
+        }
         float amount = minf((capacity - s) * p.Kr, 0.99f * dh);
-        d.erode(amount, s);
+        pipe.erode(at.ix, at.iz, px, pz, amount, s, first);
         s += amount;
         e = dh - amount;
       }
+      first = false;
       v = sqrtf(maxf(0.0f, v * v + 2 * p.g * e)); // a negative gravity stalls the drop
       w *= 1 - p.Kw;
 
-      d.px = npx;
-      d.pz = npz;
-      d.ix = nix;
-      d.iz = niz;
-      d.fx = nfx;
-      d.fz = nfz;
-      d.h = nh;
-      d.h00 = n00;
-      d.h10 = n10;
-      d.h01 = n01;
-      d.h11 = n11;
+      px = npx;
+      pz = npz;
+      at = next;
+      h = nh;
+      h00 = n00;
+      h10 = n10;
+      h01 = n01;
+      h11 = n11;
     }
     total_steps += steps;
   }
+  pipe.drain();
 
   int64_t elapsed = get_ref_time() - start;
   double seconds = get_time_sec(elapsed);

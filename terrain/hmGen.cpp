@@ -9,6 +9,7 @@
 #include <float.h>
 #include <stdio.h>
 #include <math.h>
+#include <algorithm>
 
 namespace HeightmapData
 {
@@ -46,17 +47,14 @@ void drawCellHeights(float h[256], float min_height, float max_height)
 
 inline int cellHash(int id) { return noise_perm[noise_perm[(id >> 16) & 255] + (id & 255)]; }
 
-// Octave sum of tiled noise with weights 1, 1/2, 1/4 ...: octaves samples in all.
-float warpSum(float u, float w, float period, int octaves)
+// Octave sum of tiled noise at columns (x, z) with weights 1, 1/2, 1/4 ...
+float warpSum(const TiledOctaves &noise, int x, int z)
 {
   float s = 0, weight = 1;
-  for (int o = 0; o < octaves && o < NOISE_MAX_OCTAVES; o++)
+  for (int o = 0; o < noise.count(); o++)
   {
-    s += weight * tiled_noise2(u, w, period);
+    s += weight * noise.sample(o, x, z);
     weight *= 0.5f;
-    u = 2 * u + 0.5f;
-    w = 2 * w + 0.5f;
-    period *= 2;
   }
   return s;
 }
@@ -126,18 +124,17 @@ const char *addSimplexNoise(float min_ht, float max_ht, int tile, int octaves, f
   if (!allFinite({max_ht, gain}))
     return "addSimplexNoise: a height or the gain is not a finite number";
   float ftile = float(tile);
+  const TiledOctaves noise(std::max(1, std::min(octaves, int(NOISE_MAX_OCTAVES))), ftile,
+    [ftile](int n) { return float(n) * ftile / 256; });
   for (int z = 0; z < HMAP_SIZE; z++)
     for (int x = 0; x < HMAP_SIZE; x++)
     {
-      float u = float(x) * ftile / 256, w = float(z) * ftile / 256, period = ftile, weight = 1;
-      float s = tiled_noise2(u, w, period);
-      for (int o = 1; o < octaves && o < NOISE_MAX_OCTAVES; o++)
+      float weight = 1;
+      float s = noise.sample(0, x, z);
+      for (int o = 1; o < noise.count(); o++)
       {
-        u = 2 * u + 0.5f;
-        w = 2 * w + 0.5f;
-        period *= 2;
         weight *= gain;
-        s += weight * tiled_noise2(u, w, period);
+        s += weight * noise.sample(o, x, z);
       }
       float v = fmaxf(0.0f, s * 0.286f + 0.5f);
       hmap[cellIndex(x, z)] += v * (max_ht - min_ht) + min_ht;
@@ -191,11 +188,13 @@ const char *genVoronoiFaults(int tile, float min_height, float max_height, float
   drawCellHeights(plate, min_height, max_height);
   float ftile = float(tile), period = ftile * float(warp_scale), m = period / 256;
   float sharp = sharpness * 256 / ftile;
+  const TiledOctaves warp_noise(std::max(0, std::min(octaves, int(NOISE_MAX_OCTAVES))), period,
+    [m](int n) { return float(n) * m; });
   for (int z = 0; z < HMAP_SIZE; z++)
     for (int x = 0; x < HMAP_SIZE; x++)
     {
-      float wx = warpSum(float(x) * m, float(z) * m, period, octaves);
-      float wz = warpSum(float(z) * m, float(x) * m, period, octaves);
+      float wx = warpSum(warp_noise, x, z);
+      float wz = warpSum(warp_noise, z, x);
       float d[4];
       int id[4];
       tiled_voronoi_noise2_near4(float(x) * ftile / 256 + warp * wx, float(z) * ftile / 256 + warp * wz, n, d, id,

@@ -72,18 +72,17 @@ const char *HmapMask::fromSimplexNoise(float amplitude, float tile, int octaves,
   if (tile <= 0)
     return "tile must be above 0 in fromSimplexNoise()";
   auto shape = [ramp](float s) { return ramp ? ramp->get((s + 1) / 2) : s; };
+  const TiledOctaves noise(std::max(1, std::min(octaves, int(NOISE_MAX_OCTAVES))), tile,
+    [tile](int n) { return float(n) * tile / 256; });
   for (int z = 0; z < HMAP_SIZE; z++)
     for (int x = 0; x < HMAP_SIZE; x++)
     {
-      float u = float(x) * tile / 256, w = float(z) * tile / 256, period = tile, weight = 1;
-      float s = shape(tiled_noise2(u, w, period));
-      for (int o = 1; o < octaves && o < NOISE_MAX_OCTAVES; o++)
+      float weight = 1;
+      float s = shape(noise.sample(0, x, z));
+      for (int o = 1; o < noise.count(); o++)
       {
-        u = 2 * u + 0.5f;
-        w = 2 * w + 0.5f;
-        period *= 2;
         weight *= gain;
-        s += weight * shape(tiled_noise2(u, w, period));
+        s += weight * shape(noise.sample(o, x, z));
       }
       v[cellIndex(x, z)] = s * amplitude;
     }

@@ -245,12 +245,13 @@ float old_tiled_noise2(float x, float z, int period)
 }
 
 // Both axes go round a circle of circumference period in 4-D, so the result tiles exactly.
-float tiled_noise2(float x, float z, float period)
+TiledCoord tiled_coord(float x, float period)
 {
-  float ax = HeightmapData::TWO_PI * x / period, az = HeightmapData::TWO_PI * z / period;
-  float r = period / HeightmapData::TWO_PI;
-  return noise4(float(r * cos(double(ax))), float(r * cos(double(az))), float(r * sin(double(ax))), float(r * sin(double(az))));
+  float a = HeightmapData::TWO_PI * x / period, r = period / HeightmapData::TWO_PI;
+  return TiledCoord{float(r * cos(double(a))), float(r * sin(double(a)))};
 }
+
+float tiled_noise2(float x, float z, float period) { return tiled_noise2(tiled_coord(x, period), tiled_coord(z, period)); }
 
 void tiled_voronoi_noise2_near4(float x, float z, int n, float distances[4], int ids[4], Point2 points[4])
 {

@@ -5,6 +5,7 @@
 #pragma once
 #include "libs/inc/misc/math3d.h"
 #include "libs/inc/misc/ramp.h"
+#include "libs/inc/cont/dynArray.h"
 
 // Entries 0..255 are a permutation of 0..255 and 256..511 repeat them, so that
 // noise_perm[a + noise_perm[b]] is valid for any two bytes a and b.
@@ -16,6 +17,46 @@ float noise1(float x);
 float noise4(float x, float y, float z, float w);
 float old_tiled_noise2(float x, float z, int period);
 float tiled_noise2(float x, float z, float period);
+
+// A coordinate of tiled_noise2 on its circle: x at the angle 2 pi x / period on the circle of
+// radius period / (2 pi), as (r cos, r sin); tiled_noise2(x, z, period) samples noise4 at
+// (x.c, z.c, x.s, z.s).
+struct TiledCoord
+{
+  float c, s;
+};
+TiledCoord tiled_coord(float x, float period);
+inline float tiled_noise2(TiledCoord x, TiledCoord z) { return noise4(x.c, z.c, x.s, z.s); }
+
+// The coordinates of count octaves of tiled_noise2 over the columns (or rows) n = 0..255 of the
+// map: octave o at u_o(n), with u_0(n) = first(n) and u_(o+1) = 2 u_o + 0.5, and with period
+// 2^o period. Map-wide octave sums take the circle's cos and sin once per column and octave
+// here instead of once per cell, with the same values.
+class TiledOctaves
+{
+public:
+  template <class First> TiledOctaves(int count, float period, First first) : octaves(count)
+  {
+    coords.resize(count * 256);
+    for (int n = 0; n < 256; n++)
+    {
+      float u = first(n), p = period;
+      for (int o = 0; o < count; o++)
+      {
+        coords[o * 256 + n] = tiled_coord(u, p);
+        u = 2 * u + 0.5f;
+        p *= 2;
+      }
+    }
+  }
+  int count() const { return octaves; }
+  // tiled_noise2 of octave o at (u_o(x), u_o(z)).
+  float sample(int o, int x, int z) const { return tiled_noise2(coords[o * 256 + x], coords[o * 256 + z]); }
+
+private:
+  DynArray<TiledCoord> coords;
+  int octaves;
+};
 
 // The nearest four feature points of the 3 by 3 cells around (x, z), period 2^n: squared
 // distances ascending, cell ids ((cz & mask) << 16 | cx & mask) and offsets from (x, z).
