@@ -5,6 +5,7 @@
 // past the target. Four cells of a row go at once as one vector.
 #include "terrain/hmData.h"
 #include "terrain/hmHooks.h"
+#include "terrain/hmWorkers.h"
 #include "libs/inc/misc/math3d.h"
 #include "libs/inc/misc/rnd.h"
 #include <emmintrin.h>
@@ -58,57 +59,43 @@ void updateGroupSound(LandSoundGroup &g)
     terrain_hooks.play_sound(g.channel, true);
   }
 }
-}
 
-void stopSounds()
+enum { COLUMNS = HMAP_SIZE / 4 }; // groups of four cells in a row
+
+// What the parts of one update share: the camera's cell, the step, and what a group of four
+// cells at x = 4j contributes from its column: the folded x offset to the camera's cell, its
+// sign bit (sound group bit 0) and its size, and x as the sound's position.
+struct MorphPlan
 {
-  for (LandSoundGroup &g : land_sound)
-    terrain_hooks.fade_out_and_stop_sound(g.channel, 10);
-}
-
-void updateHmap(float dt)
-{
-  alignas(16) float cam[4];
-  _mm_store_ps(cam, terrain_hooks.get_camera_pos());
-  int cx = floorInt(cam[0] + 0.5f) & (HMAP_SIZE - 1), cz = floorInt(cam[2] + 0.5f) & (HMAP_SIZE - 1);
-
-  for (LandSoundGroup &g : land_sound)
-    g.sum = _mm_setzero_ps();
-
-  // What a group of four cells at x = 4j contributes from its column: the folded x offset to
-  // the camera's cell, its sign bit (group bit 0) and its size, and x as the sound's position.
-  enum { COLUMNS = HMAP_SIZE / 4 };
+  int cx, cz;
+  __m128 k, dt;
   int west_bit[COLUMNS], abs_dx[COLUMNS];
   float pos_x[COLUMNS];
-  for (int j = 0; j < COLUMNS; j++)
-  {
-    int dx = foldOffset(4 * j - cx);
-    west_bit[j] = dx < 0;
-    abs_dx[j] = abs(dx);
-    pos_x[j] = float(cx + dx);
-  }
+  uint64_t west_changes; // columns where group bit 0 changes along a row, as bits
+};
 
-  // Columns where group bit 0 changes along a row, as bits of a mask.
-  uint64_t west_changes = 0;
-  for (int j = 1; j < COLUMNS; j++)
-    if (west_bit[j] != west_bit[j - 1])
-      west_changes |= uint64_t(1) << j;
-
-  // Along a row the sound group changes at bit 0's columns and where |dx| crosses |dz| (bit 2),
-  // around columns (cx - |dz|) / 4 and (cx + |dz|) / 4: the row goes as runs of columns that
-  // feed one group, whose sum stays in a register for the run. Runs may split a group's columns
-  // into more runs than needed; the sums take their terms in cell order all the same.
-  const __m128 k = rateOf(dt), vdt = _mm_set1_ps(dt), still = _mm_set1_ps(0.001f);
+// Steps the cells of the sound groups g with g % parts == part and adds their weighted
+// positions to the groups' sums. Each cell belongs to one group and each group's sum takes its
+// terms in cell order, so the parts together give the same bits as one pass over the map.
+//
+// Along a row the sound group changes at bit 0's columns and where |dx| crosses |dz| (bit 2),
+// around columns (cx - |dz|) / 4 and (cx + |dz|) / 4: the row goes as runs of columns that
+// feed one group, whose sum stays in a register for the run. Runs may split a group's columns
+// into more runs than needed; the sums take their terms in cell order all the same.
+void morphPart(int part, int parts, void *arg)
+{
+  const MorphPlan &m = *static_cast<const MorphPlan *>(arg);
+  const __m128 still = _mm_set1_ps(0.001f);
   for (int z = 0; z < HMAP_SIZE; z++)
   {
-    int dz = foldOffset(z - cz), abs_dz = abs(dz), north_bit = dz < 0 ? 2 : 0;
-    uint64_t starts = west_changes | 1;
+    int dz = foldOffset(z - m.cz), abs_dz = abs(dz), north_bit = dz < 0 ? 2 : 0;
+    uint64_t starts = m.west_changes | 1;
     for (int e = -1; e <= 1; e++)
     {
-      starts |= uint64_t(1) << (((cx - abs_dz) / 4 + e) & (COLUMNS - 1));
-      starts |= uint64_t(1) << (((cx + abs_dz) / 4 + e) & (COLUMNS - 1));
+      starts |= uint64_t(1) << (((m.cx - abs_dz) / 4 + e) & (COLUMNS - 1));
+      starts |= uint64_t(1) << (((m.cx + abs_dz) / 4 + e) & (COLUMNS - 1));
     }
-    const __m128 pos_zw = _mm_setr_ps(0, 0, float(cz + dz), 1);
+    const __m128 pos_zw = _mm_setr_ps(0, 0, float(m.cz + dz), 1);
     float *h_row = hmap + cellIndex(0, z);
     const float *t_row = target_hmap + cellIndex(0, z);
     while (starts)
@@ -116,7 +103,10 @@ void updateHmap(float dt)
       int start = __builtin_ctzll(starts);
       starts &= starts - 1;
       int end = starts ? __builtin_ctzll(starts) : COLUMNS;
-      LandSoundGroup &g = land_sound[west_bit[start] | north_bit | (abs_dz > abs_dx[start] ? 4 : 0)];
+      int group = m.west_bit[start] | north_bit | (abs_dz > m.abs_dx[start] ? 4 : 0);
+      if (group % parts != part)
+        continue;
+      LandSoundGroup &g = land_sound[group];
       __m128 sum = g.sum;
       for (int j = start; j < end; j++)
       {
@@ -125,18 +115,51 @@ void updateHmap(float dt)
         __m128 ad = _mm_and_ps(d, absMask());
         if (_mm_movemask_ps(_mm_cmplt_ps(ad, still)) == 15)
           continue;
-        // m = (largest |d|, highest h, ...): the weight and the height of the sound's position.
-        __m128 m = _mm_max_ps(_mm_unpacklo_ps(ad, h), _mm_unpackhi_ps(ad, h));
-        m = _mm_max_ps(m, _mm_movehl_ps(m, m));
-        __m128 weight = _mm_shuffle_ps(m, m, _MM_SHUFFLE(0, 0, 0, 0));
-        __m128 pos = _mm_shuffle_ps(_mm_move_ss(m, _mm_set_ss(pos_x[j])), pos_zw, _MM_SHUFFLE(3, 2, 1, 0));
+        // w = (largest |d|, highest h, ...): the weight and the height of the sound's position.
+        __m128 w = _mm_max_ps(_mm_unpacklo_ps(ad, h), _mm_unpackhi_ps(ad, h));
+        w = _mm_max_ps(w, _mm_movehl_ps(w, w));
+        __m128 weight = _mm_shuffle_ps(w, w, _MM_SHUFFLE(0, 0, 0, 0));
+        __m128 pos = _mm_shuffle_ps(_mm_move_ss(w, _mm_set_ss(m.pos_x[j])), pos_zw, _MM_SHUFFLE(3, 2, 1, 0));
         sum = _mm_add_ps(sum, _mm_mul_ps(weight, pos));
-        _mm_store_ps(h_row + 4 * j, stepToward(h, d, k, vdt));
+        _mm_store_ps(h_row + 4 * j, stepToward(h, d, m.k, m.dt));
       }
       g.sum = sum;
     }
   }
+}
+}
 
+void stopSounds()
+{
+  for (LandSoundGroup &g : land_sound)
+    terrain_hooks.fade_out_and_stop_sound(g.channel, 10);
+}
+
+// The parts run on the workers; the sounds follow on the calling thread, group by group.
+void updateHmap(float dt)
+{
+  MorphPlan m;
+  alignas(16) float cam[4];
+  _mm_store_ps(cam, terrain_hooks.get_camera_pos());
+  m.cx = floorInt(cam[0] + 0.5f) & (HMAP_SIZE - 1);
+  m.cz = floorInt(cam[2] + 0.5f) & (HMAP_SIZE - 1);
+  m.k = rateOf(dt);
+  m.dt = _mm_set1_ps(dt);
+  for (int j = 0; j < COLUMNS; j++)
+  {
+    int dx = foldOffset(4 * j - m.cx);
+    m.west_bit[j] = dx < 0;
+    m.abs_dx[j] = abs(dx);
+    m.pos_x[j] = float(m.cx + dx);
+  }
+  m.west_changes = 0;
+  for (int j = 1; j < COLUMNS; j++)
+    if (m.west_bit[j] != m.west_bit[j - 1])
+      m.west_changes |= uint64_t(1) << j;
+
+  for (LandSoundGroup &g : land_sound)
+    g.sum = _mm_setzero_ps();
+  run_workers(morphPart, &m);
   for (LandSoundGroup &g : land_sound)
     updateGroupSound(g);
 }

@@ -11,12 +11,9 @@
 // pass then gathers instead of scattering: a cell's new depth is its old one, minus what it
 // sends, plus what its four neighbours send toward it.
 #include "terrain/hmData.h"
+#include "terrain/hmWorkers.h"
 #include "libs/inc/misc/math3d.h"
 #include <emmintrin.h>
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 namespace HeightmapData
 {
@@ -284,95 +281,20 @@ void moveDepths(int z0, int z1, float)
   }
 }
 
-// The water step's passes, each split into bands of rows: helper threads take all bands but
-// the first, which the calling thread takes, and run returns when every band is done. Every
-// cell of a pass depends only on the passes before it, so the bands give the same bits as one
-// thread would. Helpers spin for a while after each band, since the passes of a step follow
-// each other closely, then sleep until the next step.
-class WaterWorkers
+// A pass over the rows z0 .. z1 - 1 as a part of the workers: every cell of a pass depends only
+// on the passes before it, so bands of rows give the same bits as one thread would.
+template <void (*PASS)(int z0, int z1, float dt)> void band(int part, int parts, void *dt)
 {
-public:
-  using Pass = void (*)(int z0, int z1, float dt);
-
-  static WaterWorkers &get()
-  {
-    static WaterWorkers &w = *new WaterWorkers; // its helpers live as long as the program
-    return w;
-  }
-
-  void run(Pass pass, float dt)
-  {
-    if (bands == 1)
-    {
-      pass(0, N, dt);
-      return;
-    }
-    job_pass = pass;
-    job_dt = dt;
-    remaining.store(bands - 1, std::memory_order_relaxed);
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      generation.store(generation.load(std::memory_order_relaxed) + 1, std::memory_order_release);
-    }
-    wake.notify_all();
-    pass(0, bandEnd(0), dt);
-    while (remaining.load(std::memory_order_acquire))
-      _mm_pause();
-  }
-
-private:
-  static const unsigned MAX_BANDS = 4;
-  static const int SPIN_ROUNDS = 20000;
-  int bands;
-  Pass job_pass = nullptr;
-  float job_dt = 0;
-  std::atomic<unsigned> generation{0};
-  std::atomic<int> remaining{0};
-  std::mutex mutex;
-  std::condition_variable wake;
-
-  WaterWorkers()
-  {
-    unsigned cores = std::thread::hardware_concurrency();
-    bands = int(cores < 2 ? 1 : cores < MAX_BANDS ? cores : MAX_BANDS);
-    for (int b = 1; b < bands; b++)
-      std::thread([this, b] { helper(b); }).detach();
-  }
-
-  int bandEnd(int b) const { return (b + 1) * N / bands; }
-
-  void helper(int band)
-  {
-    unsigned seen = 0;
-    for (;;)
-    {
-      unsigned now = generation.load(std::memory_order_acquire);
-      for (int spin = 0; now == seen && spin < SPIN_ROUNDS; spin++)
-      {
-        _mm_pause();
-        now = generation.load(std::memory_order_acquire);
-      }
-      if (now == seen)
-      {
-        std::unique_lock<std::mutex> lock(mutex);
-        wake.wait(lock, [&] { return generation.load(std::memory_order_acquire) != seen; });
-        now = generation.load(std::memory_order_acquire);
-      }
-      seen = now;
-      job_pass(band * N / bands, bandEnd(band), job_dt);
-      remaining.fetch_sub(1, std::memory_order_release);
-    }
-  }
-};
+  PASS(part * N / parts, (part + 1) * N / parts, *static_cast<float *>(dt));
+}
 }
 
 void simWater(float dt)
 {
-  WaterWorkers &w = WaterWorkers::get();
-  w.run(splitState, dt);
-  w.run(advectVelocities, dt);
-  w.run(planOutflows, dt);
-  w.run(moveDepths, dt);
+  run_workers(band<splitState>, &dt);
+  run_workers(band<advectVelocities>, &dt);
+  run_workers(band<planOutflows>, &dt);
+  run_workers(band<moveDepths>, &dt);
 }
 
 void addWater(float amount)

@@ -2,6 +2,7 @@
 #include "terrain/noise.h"
 #include "terrain/hmUtil.h"
 #include "libs/inc/misc/rnd.h"
+#include <emmintrin.h>
 #include <math.h>
 #include <string.h>
 #include <float.h>
@@ -102,7 +103,7 @@ const float grad2[8][2] = {{0, 1}, {0, -1}, {-1, -1}, {1, -1}, {1, 0}, {-1, 0}, 
 // order, -1 where bit 2, 1 or 0 of i is set, else +1.
 struct Grad4Table
 {
-  signed char g[32][4];
+  alignas(16) float g[32][4];
   constexpr Grad4Table() : g()
   {
     for (int i = 0; i < 32; i++)
@@ -154,8 +155,23 @@ inline float simplexCorner(float x, float y, float z, float w, int hash)
   float t = 0.6f - x * x - y * y - z * z - w * w;
   if (t < 0)
     return 0;
-  const signed char *g = grad4.g[hash & 31];
+  const float *g = grad4.g[hash & 31];
   return pow4(t) * (g[0] * x + g[1] * y + g[2] * z + g[3] * w);
+}
+
+// simplexCorner of four corners at once, corner k in lane k of x, y, z and w: the same
+// operations, lane by lane.
+inline __m128 simplexCorners(__m128 x, __m128 y, __m128 z, __m128 w, const int hash[4])
+{
+  __m128 t = _mm_sub_ps(_mm_sub_ps(_mm_sub_ps(_mm_sub_ps(_mm_set1_ps(0.6f), _mm_mul_ps(x, x)), _mm_mul_ps(y, y)),
+    _mm_mul_ps(z, z)), _mm_mul_ps(w, w));
+  __m128 g0 = _mm_load_ps(grad4.g[hash[0] & 31]), g1 = _mm_load_ps(grad4.g[hash[1] & 31]);
+  __m128 g2 = _mm_load_ps(grad4.g[hash[2] & 31]), g3 = _mm_load_ps(grad4.g[hash[3] & 31]);
+  _MM_TRANSPOSE4_PS(g0, g1, g2, g3); // now gradient coordinate c of corner k in lane k of gc
+  __m128 dot = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(g0, x), _mm_mul_ps(g1, y)), _mm_mul_ps(g2, z)), _mm_mul_ps(g3, w));
+  __m128 t2 = _mm_mul_ps(t, t);
+  __m128 n = _mm_mul_ps(_mm_mul_ps(t2, t2), dot);
+  return _mm_andnot_ps(_mm_cmplt_ps(t, _mm_setzero_ps()), n);
 }
 
 inline int hash4(unsigned i, unsigned j, unsigned k, unsigned l)
@@ -207,23 +223,27 @@ float noise4(float x, float y, float z, float w)
 
   int c = (x0 > y0 ? 32 : 0) | (x0 > z0 ? 16 : 0) | (y0 > z0 ? 8 : 0) | (x0 > w0 ? 4 : 0) | (y0 > w0 ? 2 : 0) | (z0 > w0 ? 1 : 0);
   const unsigned char *r = simplex_order.rank[c];
-  // Corners 1..3 of the simplex: the coordinates of rank >= 3, >= 2 and >= 1 step up.
+  // Corners 1..3 of the simplex: the coordinates of rank >= 3, >= 2 and >= 1 step up; corner 4
+  // steps up in all four. Corners 1..4 go as lanes 0..3: coordinate offset (x0 - step) + G_k.
+  const __m128i above = _mm_setr_epi32(2, 1, 0, -1);
+  const __m128 one = _mm_set1_ps(1.0f), g = _mm_setr_ps(G4, 0.2763932f, 0.41458982f, 0.5527864f);
+  __m128i si = _mm_cmpgt_epi32(_mm_set1_epi32(r[0]), above), sj = _mm_cmpgt_epi32(_mm_set1_epi32(r[1]), above);
+  __m128i sk = _mm_cmpgt_epi32(_mm_set1_epi32(r[2]), above), sl = _mm_cmpgt_epi32(_mm_set1_epi32(r[3]), above);
+  __m128 xs = _mm_add_ps(_mm_sub_ps(_mm_set1_ps(x0), _mm_and_ps(_mm_castsi128_ps(si), one)), g);
+  __m128 ys = _mm_add_ps(_mm_sub_ps(_mm_set1_ps(y0), _mm_and_ps(_mm_castsi128_ps(sj), one)), g);
+  __m128 zs = _mm_add_ps(_mm_sub_ps(_mm_set1_ps(z0), _mm_and_ps(_mm_castsi128_ps(sk), one)), g);
+  __m128 ws = _mm_add_ps(_mm_sub_ps(_mm_set1_ps(w0), _mm_and_ps(_mm_castsi128_ps(sl), one)), g);
+
+  unsigned ii = unsigned(i) & 255, jj = unsigned(j) & 255, kk = unsigned(k) & 255, ll = unsigned(l) & 255;
   int i1 = r[0] >= 3, j1 = r[1] >= 3, k1 = r[2] >= 3, l1 = r[3] >= 3;
   int i2 = r[0] >= 2, j2 = r[1] >= 2, k2 = r[2] >= 2, l2 = r[3] >= 2;
   int i3 = r[0] >= 1, j3 = r[1] >= 1, k3 = r[2] >= 1, l3 = r[3] >= 1;
-
-  float x1 = x0 - i1 + G4, y1 = y0 - j1 + G4, z1 = z0 - k1 + G4, w1 = w0 - l1 + G4;
-  float x2 = x0 - i2 + 0.2763932f, y2 = y0 - j2 + 0.2763932f, z2 = z0 - k2 + 0.2763932f, w2 = w0 - l2 + 0.2763932f;
-  float x3 = x0 - i3 + 0.41458982f, y3 = y0 - j3 + 0.41458982f, z3 = z0 - k3 + 0.41458982f, w3 = w0 - l3 + 0.41458982f;
-  float x4 = x0 - 1 + 0.5527864f, y4 = y0 - 1 + 0.5527864f, z4 = z0 - 1 + 0.5527864f, w4 = w0 - 1 + 0.5527864f;
-
-  unsigned ii = unsigned(i) & 255, jj = unsigned(j) & 255, kk = unsigned(k) & 255, ll = unsigned(l) & 255;
+  const int hash[4] = {hash4(ii + i1, jj + j1, kk + k1, ll + l1), hash4(ii + i2, jj + j2, kk + k2, ll + l2),
+    hash4(ii + i3, jj + j3, kk + k3, ll + l3), hash4(ii + 1, jj + 1, kk + 1, ll + 1)};
   float n0 = simplexCorner(x0, y0, z0, w0, hash4(ii, jj, kk, ll));
-  float n1 = simplexCorner(x1, y1, z1, w1, hash4(ii + i1, jj + j1, kk + k1, ll + l1));
-  float n2 = simplexCorner(x2, y2, z2, w2, hash4(ii + i2, jj + j2, kk + k2, ll + l2));
-  float n3 = simplexCorner(x3, y3, z3, w3, hash4(ii + i3, jj + j3, kk + k3, ll + l3));
-  float n4 = simplexCorner(x4, y4, z4, w4, hash4(ii + 1, jj + 1, kk + 1, ll + 1));
-  return 27.0f * (n0 + n1 + n2 + n3 + n4);
+  alignas(16) float n[4];
+  _mm_store_ps(n, simplexCorners(xs, ys, zs, ws, hash));
+  return 27.0f * (n0 + n[0] + n[1] + n[2] + n[3]);
 }
 
 float old_tiled_noise2(float x, float z, int period)

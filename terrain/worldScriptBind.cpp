@@ -150,29 +150,68 @@ void apply_water_mask(const HmapMask *mask, SqObject func, HSQUIRRELVM vm)
 }
 
 // f(x, z, colour, top colour) gives [colour, ground] or [colour, ground, top colour, surface type].
+// Item i of the array on top of the stack, pushed.
+void push_top_item(HSQUIRRELVM vm, int i)
+{
+  sq_pushinteger(vm, i);
+  if (SQ_FAILED(sq_get(vm, -2)))
+    throw SquirrelError(vm);
+}
+
+// A colour item of the array on top of the stack, as script_color_packed reads a colour: an
+// integer is a packed colour, anything else converts to a vec4f.
+D3dColor top_color_item(HSQUIRRELVM vm, int i)
+{
+  sqbind::StackGuard guard(vm);
+  push_top_item(vm, i);
+  if (sq_gettype(vm, -1) == OT_INTEGER)
+    return D3dColor(uint32_t(sqbind::Arg<int>::read(vm, -1)));
+  return fromFloat4(sqbind::stack_to_vec4f(vm, -1));
+}
+
+// An integer item of the array on top of the stack.
+int top_int_item(HSQUIRRELVM vm, int i)
+{
+  sqbind::StackGuard guard(vm);
+  push_top_item(vm, i);
+  return sqbind::Arg<int>::read(vm, -1);
+}
+
+// 65536 calls of f: the call and its result stay on the stack (no handles), and the vec4f class
+// is looked up once.
 void repaint_land(SqObject func, HSQUIRRELVM vm)
 {
   if (func.isNull())
     throw SquirrelError("null function in repaint_land()");
-  SqFunc<SqObject> f(vm, func);
+  const SqObject vec4f_class = sqbind::registered_class<sqbind::Vec4fBox>(vm);
+  sqbind::StackGuard guard(vm);
+  const SQInteger top = sq_gettop(vm);
   for (int z = 0; z < HMAP_SIZE; z++)
     for (int x = 0; x < HMAP_SIZE; x++)
     {
       Surface &cell = surfaceAt(x, z);
-      SqObject r = f(x, z, toFloat4(D3dColor(cell.color)), toFloat4(D3dColor(cell.topColor)));
-      int n = r.isArray() ? r.size(vm) : 0;
+      func.push(vm);
+      sq_pushroottable(vm);
+      sq_pushinteger(vm, x);
+      sq_pushinteger(vm, z);
+      sqbind::pushInst(vm, vec4f_class, toFloat4(D3dColor(cell.color)));
+      sqbind::pushInst(vm, vec4f_class, toFloat4(D3dColor(cell.topColor)));
+      if (SQ_FAILED(sq_call(vm, 5, SQTrue, SQTrue)))
+        throw SquirrelError("SqFunc<> call failed");
+      int n = sq_gettype(vm, -1) == OT_ARRAY ? int(sq_getsize(vm, -1)) : 0;
       if (n != 2 && n != 4)
         throw SquirrelError("repaint_land() function must return an array [colour, ground] or "
                             "[colour, ground, top colour, surface type]");
-      D3dColor color = script_color_packed(vm, sqbind::getArrayItem<SqObject>(vm, r, 0));
-      int ground = sqbind::getArrayItem<int>(vm, r, 1);
+      D3dColor color = top_color_item(vm, 0);
+      int ground = top_int_item(vm, 1);
       if (n == 2)
         cell.set(color, 0, ground, ST_NONE);
       else
       {
-        D3dColor top = script_color_packed(vm, sqbind::getArrayItem<SqObject>(vm, r, 2));
-        cell.set(color, top, ground, sqbind::getArrayItem<int>(vm, r, 3));
+        D3dColor top_color = top_color_item(vm, 2);
+        cell.set(color, top_color, ground, top_int_item(vm, 3));
       }
+      sq_settop(vm, top);
     }
 }
 

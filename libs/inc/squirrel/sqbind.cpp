@@ -136,7 +136,20 @@ SqObject create_class(HSQUIRRELVM vm, const char *name, const char *base, SQUser
   return cls;
 }
 
-bool push_instance(HSQUIRRELVM vm, void *object, SQUserPointer tag, const char *className, SQRELEASEHOOK hook)
+SqObject registered_class(HSQUIRRELVM vm, SQUserPointer tag, const char *className)
+{
+  StackGuard guard(vm);
+  sq_pushregistrytable(vm);
+  sq_pushuserpointer(vm, tag);
+  if (SQ_FAILED(sq_get(vm, -2)) || sq_gettype(vm, -1) != OT_CLASS)
+  {
+    debug("failed to create %s", className);
+    throw SquirrelError("can't get script class");
+  }
+  return SqObject(vm, -1);
+}
+
+bool push_instance(HSQUIRRELVM vm, const SqObject &cls, void *object, const char *className, SQRELEASEHOOK hook)
 {
   if (!object)
   {
@@ -144,15 +157,7 @@ bool push_instance(HSQUIRRELVM vm, void *object, SQUserPointer tag, const char *
     return true;
   }
   SQInteger top = sq_gettop(vm);
-  sq_pushregistrytable(vm);
-  sq_pushuserpointer(vm, tag);
-  if (SQ_FAILED(sq_get(vm, -2)) || sq_gettype(vm, -1) != OT_CLASS)
-  {
-    sq_settop(vm, top);
-    debug("failed to create %s", className);
-    throw SquirrelError("can't get script class");
-  }
-  sq_remove(vm, -2);
+  cls.push(vm);
   if (SQ_FAILED(sq_createinstance(vm, -1)))
   {
     sq_settop(vm, top);
@@ -169,6 +174,16 @@ bool push_instance(HSQUIRRELVM vm, void *object, SQUserPointer tag, const char *
   if (hook)
     sq_setreleasehook(vm, -1, hook);
   return true;
+}
+
+bool push_instance(HSQUIRRELVM vm, void *object, SQUserPointer tag, const char *className, SQRELEASEHOOK hook)
+{
+  if (!object)
+  {
+    sq_pushnull(vm);
+    return true;
+  }
+  return push_instance(vm, registered_class(vm, tag, className), object, className, hook);
 }
 
 bool init_instance(void *object, HSQUIRRELVM vm, SQRELEASEHOOK hook)
@@ -194,7 +209,9 @@ SQInteger releaseHook(SQUserPointer p, SQInteger)
   return 0;
 }
 
-void pushInst(HSQUIRRELVM vm, vec4f v)
+void pushInst(HSQUIRRELVM vm, vec4f v) { pushInst(vm, registered_class<Vec4fBox>(vm), v); }
+
+void pushInst(HSQUIRRELVM vm, const SqObject &vec4f_class, vec4f v)
 {
   Vec4fBox *box = (Vec4fBox *)dlmalloc(sizeof(Vec4fBox));
   if (!box)
@@ -203,24 +220,35 @@ void pushInst(HSQUIRRELVM vm, vec4f v)
     return;
   }
   box->put(v);
-  pushInst(vm, box);
+  pushInst(vm, vec4f_class, box);
+}
+
+vec4f stack_to_vec4f(HSQUIRRELVM vm, SQInteger idx)
+{
+  if (idx < 0)
+    idx += sq_gettop(vm) + 1;
+  SQObjectType type = sq_gettype(vm, idx);
+  if (type & SQOBJECT_NUMERIC)
+    return splat(Arg<float>::read(vm, idx));
+  if (type != OT_ARRAY)
+    return getVec4f(vm, idx);
+  alignas(16) float xyzw[4];
+  for (int i = 0; i < 4; i++)
+  {
+    StackGuard guard(vm);
+    sq_pushinteger(vm, i);
+    if (SQ_FAILED(sq_get(vm, idx)))
+      throw SquirrelError(vm);
+    xyzw[i] = Arg<float>::read(vm, -1);
+  }
+  return load4(xyzw);
 }
 
 vec4f obj_to_vec4f(HSQUIRRELVM vm, const SqObject &value)
 {
-  if (value.isNumber())
-    return splat(value.toFloat());
-  if (value.isArray())
-  {
-    float x = getArrayItem<float>(vm, value, 0);
-    float y = getArrayItem<float>(vm, value, 1);
-    float z = getArrayItem<float>(vm, value, 2);
-    float w = getArrayItem<float>(vm, value, 3);
-    return make4(x, y, z, w);
-  }
   StackGuard guard(vm);
   value.push(vm);
-  return getVec4f(vm, -1);
+  return stack_to_vec4f(vm, -1);
 }
 
 // Registration

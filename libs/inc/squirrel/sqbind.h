@@ -183,8 +183,12 @@ struct BoundClass<HmapMask>
 // Registers (or finds) the class name in the root table and under its tag in the registry.
 // Reuses only a value that is a class; any other value of that name is replaced.
 GAME_API SqObject create_class(HSQUIRRELVM vm, const char *name, const char *base, SQUserPointer tag);
+// The class registered under tag; throws when there is none.
+SqObject registered_class(HSQUIRRELVM vm, SQUserPointer tag, const char *className);
 // Pushes a new instance of the class registered under tag, owning object; null pushes null.
 GAME_API bool push_instance(HSQUIRRELVM vm, void *object, SQUserPointer tag, const char *className, SQRELEASEHOOK hook);
+// The same with the class looked up beforehand, for pushing many instances of it.
+bool push_instance(HSQUIRRELVM vm, const SqObject &cls, void *object, const char *className, SQRELEASEHOOK hook);
 // Attaches object to the instance under construction (stack slot 1), which must not hold one
 // yet. A refused object is given to hook, so it does not leak.
 GAME_API bool init_instance(void *object, HSQUIRRELVM vm, SQRELEASEHOOK hook);
@@ -218,22 +222,43 @@ C *getInstOrNull(HSQUIRRELVM vm, SQInteger idx)
     return nullptr;
   return static_cast<C *>(p);
 }
-// The new instance owns p (a block of the second heap); null pushes null.
+// The script class bound to C.
 template <class C>
-void pushInst(HSQUIRRELVM vm, C *p)
+SqObject registered_class(HSQUIRRELVM vm)
+{
+  return registered_class(vm, class_tag<typename BoundClass<C>::Tag>(), BoundClass<C>::name);
+}
+// Runs push, which makes an instance own p (a block of the second heap); p is freed when push
+// throws, since nobody else holds it.
+template <class C, class Push>
+void pushOwned(C *p, Push push)
 {
   try
   {
-    push_instance(vm, p, class_tag<typename BoundClass<C>::Tag>(), BoundClass<C>::name, releaseHook);
+    push();
   }
   catch (const SquirrelError &)
   {
-    releaseHook(p, 0); // nobody else holds it
+    releaseHook(p, 0);
     throw;
   }
 }
+// The new instance owns p; null pushes null.
+template <class C>
+void pushInst(HSQUIRRELVM vm, C *p)
+{
+  pushOwned(p, [&] { push_instance(vm, p, class_tag<typename BoundClass<C>::Tag>(), BoundClass<C>::name, releaseHook); });
+}
+// The same with C's class looked up beforehand (registered_class<C>).
+template <class C>
+void pushInst(HSQUIRRELVM vm, const SqObject &cls, C *p)
+{
+  pushOwned(p, [&] { push_instance(vm, cls, p, BoundClass<C>::name, releaseHook); });
+}
 // A copy of v in a new block; null when the block cannot be allocated.
 void pushInst(HSQUIRRELVM vm, vec4f v);
+// The same with the vec4f class looked up beforehand (registered_class<Vec4fBox>).
+void pushInst(HSQUIRRELVM vm, const SqObject &vec4f_class, vec4f v);
 // For constructor functions: attaches p to the instance under construction.
 template <class C>
 void initInst(C *p, HSQUIRRELVM vm)
@@ -250,6 +275,8 @@ void initInst(C *p, HSQUIRRELVM vm)
 
 // Any vector-like value: a number in all four lanes, an array's elements 0..3, a "vec4f".
 vec4f obj_to_vec4f(HSQUIRRELVM vm, const SqObject &value);
+// The same of the value at stack slot idx.
+vec4f stack_to_vec4f(HSQUIRRELVM vm, SQInteger idx);
 
 // Readers of stack slots: one per native type the bindings take.
 template <class T, class = void>
