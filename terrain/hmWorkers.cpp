@@ -1,7 +1,9 @@
 // hmWorkers.cpp -- helper threads for the passes of one update, started once and kept.
 //
-// Helpers spin for a while after each part, since the passes of an update follow each other
-// closely, then sleep until the next one.
+// The parts of a pass go to whichever thread takes them first, the calling thread included: a
+// helper that is slow to wake finds its parts done by the others, so a pass never waits for a
+// thread that has not started on it. Helpers spin for a while after each pass, since the passes
+// of an update follow each other closely, then sleep until the next one.
 #include "terrain/hmWorkers.h"
 #include <emmintrin.h>
 #include <atomic>
@@ -33,14 +35,18 @@ public:
     }
     job_fn = job;
     job_arg = arg;
-    remaining.store(parts - 1, std::memory_order_relaxed);
+    finished.store(0, std::memory_order_relaxed);
+    taken.store(0, std::memory_order_release);
+    bool wake_helpers;
     {
       std::lock_guard<std::mutex> lock(mutex);
       generation.store(generation.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+      wake_helpers = sleeping > 0;
     }
-    wake.notify_all();
-    job(0, parts, arg);
-    while (remaining.load(std::memory_order_acquire))
+    if (wake_helpers)
+      wake.notify_all();
+    work();
+    while (finished.load(std::memory_order_acquire) < parts) // parts other threads took
       _mm_pause();
   }
 
@@ -50,19 +56,31 @@ private:
   WorkerJob job_fn = nullptr;
   void *job_arg = nullptr;
   std::atomic<unsigned> generation{0};
-  std::atomic<int> remaining{0};
+  std::atomic<int> taken{0}, finished{0};
   std::mutex mutex;
   std::condition_variable wake;
+  int sleeping = 0; // helpers waiting on wake; under mutex
 
   Workers()
   {
     unsigned cores = std::thread::hardware_concurrency();
     parts = int(cores < 2 ? 1 : cores < MAX_PARTS ? cores : MAX_PARTS);
     for (int p = 1; p < parts; p++)
-      std::thread([this, p] { helper(p); }).detach();
+      std::thread([this] { helper(); }).detach();
   }
 
-  void helper(int part)
+  // Does parts of the current pass until none is left to take. A part taken is of the pass
+  // that reset taken last, and that pass waits for it, so job_fn and job_arg are its own.
+  void work()
+  {
+    for (int p; (p = taken.fetch_add(1, std::memory_order_acq_rel)) < parts;)
+    {
+      job_fn(p, parts, job_arg);
+      finished.fetch_add(1, std::memory_order_release);
+    }
+  }
+
+  void helper()
   {
     unsigned seen = 0;
     for (;;)
@@ -76,12 +94,13 @@ private:
       if (now == seen)
       {
         std::unique_lock<std::mutex> lock(mutex);
+        sleeping++;
         wake.wait(lock, [&] { return generation.load(std::memory_order_acquire) != seen; });
+        sleeping--;
         now = generation.load(std::memory_order_acquire);
       }
       seen = now;
-      job_fn(part, parts, job_arg);
-      remaining.fetch_sub(1, std::memory_order_release);
+      work();
     }
   }
 };

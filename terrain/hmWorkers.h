@@ -9,7 +9,7 @@ typedef void (*WorkerJob)(int part, int parts, void *arg);
 // The number of parts a pass is split in: the cores, at most 4, at least 1.
 int worker_parts();
 
-// Runs job for every part, the calling thread taking part 0 and helper threads the others, and
-// returns when all of them are done. Callers see one call on their own thread.
+// Runs job for every part, on the calling thread and the helper threads, and returns when all of
+// them are done. Callers see one call on their own thread.
 void run_workers(WorkerJob job, void *arg);
 }
