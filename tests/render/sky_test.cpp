@@ -186,7 +186,7 @@ TEST_F(SkyTest, TheGamesSkyFromNoonToNight)
     for (int i = 0; i < SKY_COLORS; i++)
       for (int c = 0; c < 3; c++)
       {
-        float v = (&set[i][0])[c];
+        float v = set[i][c];
         EXPECT_TRUE(v >= -2 && v <= 20) << i << " " << c << " " << v;
       }
   // Noon: a blue sky overhead, lighter at the horizon; white sunlight.
