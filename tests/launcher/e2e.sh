@@ -60,12 +60,15 @@ start_launcher() {
   eval "$(xdotool getwindowgeometry --shell "$W")"
   read -r bx by < <($screen point background "$WIDTH" "$HEIGHT")
   xdotool mousemove --window "$W" "$bx" "$by"
+  local seen="no screenshot"
   for _ in $(seq 50); do
     import -window root "$work/shot.png" 2>/dev/null &&
-      [ "$(/usr/bin/python3 -c "from PIL import Image; print('%02X%02X%02X' % Image.open('$work/shot.png').convert('RGB').getpixel(($X + $bx, $Y + $by)))")" = 222222 ] && return 0
+      seen=$(/usr/bin/python3 -c "from PIL import Image; print('%02X%02X%02X' % Image.open('$work/shot.png').convert('RGB').getpixel(($X + $bx, $Y + $by)))") &&
+      [ "$seen" = 222222 ] && return 0
     sleep 0.2
   done
-  fail "the screen was never painted"
+  fail "the screen was never painted: $seen at ($((X + bx)), $((Y + by))) of the ${WIDTH}x${HEIGHT} window" \
+    "at ($X, $Y), now $(xdotool getwindowgeometry "$W" 2>&1 | tr -s '\n ' ' '); last screenshot $work/shot.png"
 }
 
 click_on() {
