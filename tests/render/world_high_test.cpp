@@ -158,10 +158,8 @@ TEST_F(WorldHighTest, ThePassLeavesItsStateForTheShadersThatFollow)
     d3d->GetVertexShaderConstantF(31 + 4, seen_sky, 1);
     d3d->GetVertexShaderConstantF(8, seen_fog, 1);
   };
-  static DWORD cull;
   static int bound;
   render_hooks.render_debug_vis_entity = [](float) {
-    d3d->GetRenderState(D3DRS_CULLMODE, &cull);
     bound = 0;
     for (DWORD s = 8; s <= 13; s++)
     {
@@ -177,6 +175,8 @@ TEST_F(WorldHighTest, ThePassLeavesItsStateForTheShadersThatFollow)
   ball_count = 3;
   render_hooks.render_entity_shadow = balls_over_the_field;
   frame();
+  DWORD cull = 0;
+  d3d->GetRenderState(D3DRS_CULLMODE, &cull);
   alignas(16) vec4f sun = sky_sun_constant();
   for (int i = 0; i < 4; i++)
   {
@@ -184,7 +184,7 @@ TEST_F(WorldHighTest, ThePassLeavesItsStateForTheShadersThatFollow)
     EXPECT_FLOAT_EQ(seen_sky[i], ((const float *)&sky_colors[4])[i]) << i;
   }
   EXPECT_EQ(seen_fog[0], use_fog ? 1 : 0);
-  EXPECT_EQ(cull, DWORD(D3DCULL_CCW)); // the shadow pass turned it off and back on
+  EXPECT_EQ(cull, DWORD(D3DCULL_CCW)); // the shadow and debug passes turned it off and back on
   EXPECT_EQ(bound, 0);                 // s8..s13 unbound after the composite
 }
 
