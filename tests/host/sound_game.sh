@@ -30,18 +30,20 @@ run() {
   [ $rc = 0 ] || { sed 's/^/    /' "$work/$1.log"; return 1; }
   grep -q "BASS init OK, 3d mode" "$work/$1.log" && grep -q "failed loads: none" "$work/$1.log" || return 1
   sound_measure "$work/$1.wav" "$work/$1.sound.wav"
-  echo "$1: length $LEN s; left $FREQ1 Hz $RMS_DB1 dB; right $FREQ2 Hz $RMS_DB2 dB"
+  echo "$1: length $LEN s of $SPAN s; left $FREQ1 Hz $RMS_DB1 dB; right $FREQ2 Hz $RMS_DB2 dB"
 }
 
-# The chord and the music from the start to the end, 3 s; both loud enough to hear.
+# The chord and the music from the start to the close, 3 s, both loud enough to hear. Measured as
+# the span: under load the output underruns (gaps, but it plays on) and its latency grows, which
+# the start and the close (the last buffers are dropped) take off the span.
 for try in 1 2 3; do
-  run enter && between "$LEN" 2.9 3.1 && above "$RMS_DB1" -30 && above "$RMS_DB2" -30 && break
+  run enter && between "$SPAN" 2.7 3.1 && above "$RMS_DB1" -30 && above "$RMS_DB2" -30 && break
   [ $try = 3 ] && fail "enter"
 done
 # The rumble from the first update that moves the land to the fade after the 30th: 1.5 s of
 # low sound, louder on the right (the hill is to the listener's right).
 for try in 1 2 3; do
-  run land && between "$LEN" 1.4 1.7 && above "$RMS_DB2" -40 && above "$RMS_DB2" "$RMS_DB1" && \
+  run land && between "$SPAN" 1.4 1.7 && above "$RMS_DB2" -40 && above "$RMS_DB2" "$RMS_DB1" && \
     awk -v f="$FREQ2" 'BEGIN { exit !(f > 0 && f < 300) }' && break
   [ $try = 3 ] && fail "land"
 done

@@ -47,7 +47,8 @@ pulse_record_stop() {
 
 # sound_measure FILE SOUND: measures the sound in FILE between its first and last audible
 # samples, leaving out gaps of silence that an underrun put into the recording (runs of 1 ms
-# and more), and sets LEN (seconds of sound), and FREQ1, RMS_DB1, FREQ2, RMS_DB2 (frequency from
+# and more), and sets LEN (seconds of sound), SPAN (seconds from the first to the last audible
+# sample, gaps included: what a program that plays until it closes is heard for), and FREQ1, RMS_DB1, FREQ2, RMS_DB2 (frequency from
 # the zero crossings, RMS level in dBFS) of the left and right channels. SOUND gets just the
 # sound measured (no silence around it, no gaps), for sound_rms_db.
 sound_measure() {
@@ -82,6 +83,7 @@ sound_measure() {
         printf "RMS_DB%d=%.4f\n", c, (sum > 0 ? 10 * log(sum / t) / log(10) : -200)
       }
       printf "LEN=%.6f\n", t / rate
+      printf "SPAN=%.6f\n", (last >= first ? last - first + 1 : 0) / rate
     }')"
   { printf "; Sample Rate %s\n; Channels 2\n" "$rate"; cat "$2.dat"; } | sox -t dat - "$2"
   rm -f "$2.dat"
