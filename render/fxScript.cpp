@@ -81,12 +81,15 @@ const R *ramp_slot(HSQUIRRELVM vm, const SqObject &desc, const char *key)
   sqbind::StackGuard guard(vm);
   sqbind::push_slot(vm, desc, key, "getSlot '%s' failed");
   const R *ramp = sqbind::getInstNullable<R>(vm, -1);
-  if (ramp)
-  {
-    if (held_ramps.size() >= sweep_at)
-      sweep_held_ramps();
-    held_ramps.append(HeldRamp{SqObject(vm, -1), ramp});
-  }
+  if (!ramp)
+    return nullptr;
+  // A script usually hands the same few ramps to every spawn.
+  for (int i = held_ramps.size() - 1; i >= 0 && i >= held_ramps.size() - 4; i--)
+    if (held_ramps[i].ramp == ramp)
+      return ramp;
+  if (held_ramps.size() >= sweep_at)
+    sweep_held_ramps();
+  held_ramps.append(HeldRamp{SqObject(vm, -1), ramp});
   return ramp;
 }
 

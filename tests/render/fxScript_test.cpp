@@ -233,3 +233,43 @@ TEST_F(FxScriptTest, CallWithoutAMachineLogsOnce)
   EXPECT_EQ(glow_pool.records.size(), 0);
   EXPECT_EQ(error_bar_text, "");
 }
+
+TEST_F(FxScriptTest, ShippedScriptRunsEveryEffectItNames)
+{
+  FILE *f = fopen(FX_DATA_DIR "test/fx.nut", "rb");
+  ASSERT_TRUE(f);
+  std::string text;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;)
+    text.append(buf, n);
+  fclose(f);
+  start(text);
+  ASSERT_EQ(error_bar_text, "");
+  struct
+  {
+    const char *name;
+    vec4f c;
+    float f;
+  } effects[] = {{"fire", zero4(), 1},   {"smoke", zero4(), 1},  {"splash", zero4(), 0},
+                 {"sparks", zero4(), 10}, {"magic", make4(0.2f, 1, 0.4f, 0), 0}, {"magic", zero4(), 5}};
+  for (auto &e : effects)
+  {
+    reset_common_fx();
+    call_fx_script(e.name, make4(100, 10, 100, 1), make4(0, 1, 0, 0), e.c, e.f);
+    for (int u = 0; u < 10; u++)
+    {
+      update_common_fx(FX_UPDATE_STEP);
+      update_fx_script(FX_UPDATE_STEP);
+    }
+    EXPECT_EQ(error_bar_text, "") << e.name;
+    int spawned = blend_pool.liveCount() + glow_pool.liveCount();
+    EXPECT_GT(spawned, 0) << e.name;
+    // Emitters (fire, smoke) end: after their time nothing new comes, and every particle dies.
+    for (int u = 0; u < 200; u++)
+    {
+      update_common_fx(FX_UPDATE_STEP);
+      update_fx_script(FX_UPDATE_STEP);
+    }
+    EXPECT_EQ(blend_pool.liveCount() + glow_pool.liveCount(), 0) << e.name;
+  }
+}

@@ -152,3 +152,45 @@ TEST(FontGenTool, EveryPrintableGlyphInkedAndWhole)
   EXPECT_EQ(glyphs[' '].x1 - glyphs[' '].x0, cw / 2 + 1);
   EXPECT_LT(glyphs['i'].x1 - glyphs['i'].x0, glyphs['m'].x1 - glyphs['m'].x0);
 }
+
+TEST(FxTexTool, BandsAndCellsWhereTheEffectsLookForThem)
+{
+  std::string dir = scratch("");
+  ASSERT_EQ(run(std::string(FXTEX) + " " + dir), 0);
+  for (const char *name : {"glowfx.dds", "blendfx.dds"})
+  {
+    DynArray<uint8_t> file;
+    ASSERT_TRUE(read_whole_file((dir + "/" + name).c_str(), file)) << name;
+    const uint8_t *pixels;
+    uint64_t size0;
+    uint32_t format;
+    int w, h, levels;
+    ASSERT_TRUE(parse_dds_header(file.data, size_t(file.num), pixels, size0, format, w, h, levels)) << name;
+    EXPECT_EQ(format, DDS_FMT_A8R8G8B8);
+    ASSERT_EQ(w, 512);
+    ASSERT_EQ(h, 256);
+    EXPECT_EQ(levels, 10);
+    const uint32_t *px = (const uint32_t *)pixels;
+    auto alpha = [&](int x, int y) { return int(px[y * 512 + x] >> 24); };
+    // Nothing on the borders of the rows of cells, so mips do not bleed one into another.
+    bool glow = name[0] == 'g';
+    for (int x = 0; x < 512; x++)
+      for (int y : {0, glow ? 63 : 127, glow ? 64 : 128, 127, 128, 191, 192, glow ? 255 : 223, 255})
+        ASSERT_LT(alpha(x, y), 12) << name << " " << x << "," << y;
+    if (!glow)
+      continue;
+    // The ribbon: brightest along its middle, fading toward its tail.
+    EXPECT_GT(alpha(8, 31), 230);
+    EXPECT_LT(alpha(8, 8), alpha(8, 24));
+    EXPECT_GT(alpha(8, 31), alpha(400, 31) + 100);
+    // The head sprite: bright in its middle, dark at its sides.
+    EXPECT_GT(alpha(32, 96), 230);
+    EXPECT_LT(alpha(2, 96), 12);
+    EXPECT_LT(alpha(61, 96), 12);
+    // Lightning: the same in every column, a bright core in the middle.
+    for (int x = 0; x < 512; x++)
+      for (int y = 192; y < 256; y++)
+        ASSERT_EQ(px[y * 512 + x], px[y * 512]) << x << "," << y;
+    EXPECT_GT(alpha(0, 223), 240);
+  }
+}
