@@ -9,6 +9,8 @@
 #include "host/mainLoop.h"
 #include "host/sound.h"
 #include "host/soundScript.h"
+#include "render/commonFx.h"
+#include "render/fxScript.h"
 #include "render/d3d_misc.h"
 #include "render/d3d_render.h"
 #include "render/d3d_shaders.h"
@@ -67,6 +69,7 @@ void init_game_systems()
   if (init_inst_render)
     init_inst_render();
   init_common_fx();
+  init_fx_script();
   init_shadows();
   if (init_new_gui)
     init_new_gui();
@@ -92,6 +95,7 @@ void close_game_systems()
     close_entity();
   close_entity_library();
   close_debug_vis();
+  close_fx_script();
   close_postfx();
   close_land_render();
   close_sky();

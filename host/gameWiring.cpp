@@ -11,6 +11,7 @@
 #include "host/sound.h"
 #include "host/soundHooks.h"
 #include "host/soundWiring.h"
+#include "render/commonFx.h"
 #include "render/d3d_device.h"
 #include "render/errorBar.h"
 #include "render/hmRenderFlow.h"

@@ -7,6 +7,8 @@
 #include "host/gpuLoad.h"
 #include "host/sound.h"
 #include "host/soundScript.h"
+#include "render/commonFx.h"
+#include "render/fxScript.h"
 #include "render/d3d_render.h"
 #include "render/d3d_shaders.h"
 #include "render/distFont.h"
@@ -107,6 +109,7 @@ void update_world(float dt)
   HeightmapData::updateHmap(dt);
   HeightmapData::simWater(dt);
   update_common_fx(dt);
+  update_fx_script(dt);
   if (update_entity)
     update_entity(dt);
 }
@@ -118,6 +121,7 @@ void check_hot_reloads()
   reload_sky_script();
   reload_world_script();
   reload_sound_script();
+  reload_fx_script();
 }
 
 void draw_game_frame(float t)

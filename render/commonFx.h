@@ -23,7 +23,7 @@ GAME_API void update_common_fx(float dt);
 GAME_API void render_common_fx(float t, float f);
 
 // Spawns one particle. The ramps are not owned: they must outlive the particle. A life that is
-// not above 0 (or NaN) spawns nothing.
+// not above 0 (or NaN), or a NaN delay, spawns nothing.
 GAME_API void add_blend_particle(vec4f pos, vec4f vel, vec4f accel, float life, float delay, float size,
                                  D3dColor color, float mapU, float mapV, float mapSize, float startRoll,
                                  float rollScale, ColorRamp *colorAnim, FloatRamp *sizeAnim, FloatRamp *rollAnim);

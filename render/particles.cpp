@@ -19,8 +19,9 @@ void ParticlePool::spawn(vec4f pos, vec4f vel, vec4f accel, float life, float de
                          float mapU, float mapV, float mapSize, float startRoll, float rollScale,
                          const ColorRamp *colorAnim, const FloatRamp *sizeAnim, const FloatRamp *rollAnim)
 {
-  // Such a record would be neither live nor free: it would never return to the free list.
-  if (!(life > 0))
+  // Such a record would be neither live nor free, or (a NaN age) would never expire: it would
+  // never return to the free list.
+  if (!(life > 0) || delay != delay)
     return;
   if (freeHead < 0)
   {

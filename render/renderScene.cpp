@@ -3,6 +3,7 @@
 //
 // The sky is drawn last and only where nothing else was: land, objects and water write
 // stencil 1, the sky passes stencil 0.
+#include "render/commonFx.h"
 #include "render/renderScene.h"
 #include "render/hmRender.h"
 #include "render/d3d_misc.h"

@@ -2,6 +2,7 @@
 // water, the shadow balls at a quarter of the size and their blur, the light, the horizon and
 // the sky into the scene image, and the composite of the lit G-buffer with its haze. What each
 // target holds and which shader reads it: render/README.md.
+#include "render/commonFx.h"
 #include "render/renderScene.h"
 #include "render/hmRender.h"
 #include "render/postfx.h"

@@ -1,13 +1,9 @@
 // rendererStubs.h -- renderer functions the world passes call whose own parts are not built yet:
-// the scene image's UI state and the common effects. Each owner replaces its entry here with the
-// real function in its own file.
+// the scene image's UI state. Each owner replaces its entry here with the real function in its
+// own file.
 #pragma once
 
 struct Texture;
 
 // The UI image state that shows the grabbed scene takes the scene image texture.
 void set_scene_image_state_texture(Texture *tex);
-void render_common_fx(float t, float k);
-void init_common_fx();
-void update_common_fx(float dt);
-void reset_common_fx();

@@ -179,11 +179,15 @@ TEST_F(ParticlesTest, SpawnWithoutLifeIsRefusedAndLosesNoRecord)
   spawn(0.1f, 0);
   update_common_fx(DT);
   update_common_fx(DT); // record 0 freed
-  for (float life : {0.0f, -1.0f, NAN, -INFINITY})
+  const struct
   {
-    spawn(life, 0);
-    EXPECT_EQ(blend_pool.freeHead, 0) << life;
-    EXPECT_EQ(blend_pool.records.size(), 1) << life;
+    float life, delay;
+  } refused[] = {{0, 0}, {-1, 0}, {NAN, 0}, {-INFINITY, 0}, {1, NAN}};
+  for (auto c : refused)
+  {
+    spawn(c.life, c.delay);
+    EXPECT_EQ(blend_pool.freeHead, 0) << c.life << " " << c.delay;
+    EXPECT_EQ(blend_pool.records.size(), 1) << c.life << " " << c.delay;
   }
   spawn(1, 0);
   EXPECT_GT(blend_pool.records[0].life, 0);
