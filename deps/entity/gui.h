@@ -30,8 +30,12 @@ enum
   GUI_ALIGN_LEFT,
   GUI_ALIGN_CENTER,
 };
-// Drawing with the game's 2D primitives (guiDraw.ls): a rounded box with a one-pixel border,
-// a line of text inside a rect (vertically centred), and a text's width.
+// Drawing with the game's 2D primitives (guiDraw.ls): their shaders, the GUI font and icons
+// made once at start-up; between begin and end, a rounded box with a thin border, a line of text
+// inside a rect (vertically centred), and a text's width.
+void init_gui_drawing();
+void begin_gui_drawing();
+void end_gui_drawing();
 void gui_draw_box(vec4f rect, vec4f color, float radius, vec4f border);
 void gui_draw_text(vec4f rect, const char *text, float size, vec4f color, int align);
 float gui_text_width(const char *text, float size);

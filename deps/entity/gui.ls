@@ -218,8 +218,8 @@ BaseGuiScreen *get_screen(BaseGuiScreen *&screen, BaseGuiScreen *(*factory)())
   return screen;
 }
 
-// Start-up: everything is made when it is first shown.
-void init_new_gui() {}
+// Start-up: the drawing's resources; the screens are made when they are first shown.
+void init_new_gui() { init_gui_drawing(); }
 
 // After every binding: the behaviours and sheets, the screens' factories, and the screens that
 // exist moved onto this build.

@@ -158,9 +158,11 @@ void update_game_menu(float dt)
 
 void draw_game_menu(float)
 {
+  begin_gui_drawing();
   if (cur_game_screen)
     static_cast<MenuScreen *>(cur_game_screen)->draw();
   draw_tooltip_screen();
+  end_gui_drawing();
 }
 
 void link_menu_screens()

@@ -1,0 +1,129 @@
+#!/bin/bash
+# menu_e2e.sh -- the stand-in library's main menu in the running game.exe, from a copy of the
+# built data folder and the library's sources beside it, in a fresh Wine prefix under its own Xvfb:
+# the menu over the menu world, a button lit under the pointer with its tooltip, a rebuild and
+# swap of the library while the menu is open, the menu still working after it, and Quit.
+# Usage: menu_e2e.sh DATA_FOLDER SOURCE_FOLDER WORKDIR
+set -u
+bin=$(readlink -f "$1") src=$(readlink -f "$2")
+mkdir -p "$3" && work=$(cd "$3" && pwd)
+here=$(dirname "$(readlink -f "$0")")
+screen="/usr/bin/python3 $here/menu_screen.py"
+
+export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES=d3dcompiler_43=n
+
+pid= xvfb=
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  wineserver -k 2>/dev/null
+  wineserver -w 2>/dev/null
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  rm -rf "$WINEPREFIX"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+rm -f "$work/display"
+Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "FAIL: no Xvfb"; exit 1; }
+export DISPLAY=:$(head -1 "$work/display")
+
+"$here/../../scripts/wine-prefix" "$work/template-prefix"
+rm -rf "$WINEPREFIX" "$work/bin" "$work/compiler"
+cp -a "$work/template-prefix" "$WINEPREFIX"
+# The data folder "bin" and the library's sources "compiler" beside it, as the game looks for them.
+mkdir -p "$work/bin" "$work/compiler"
+cp -a "$bin/." "$work/bin/"
+cp -L "$src"/* "$work/compiler/"
+data=$work/bin
+wineserver -p0 </dev/null >/dev/null 2>&1
+
+log=$work/game.log
+fail() {
+  echo "FAIL: $*"
+  [ -f "$log" ] && grep -v '^ALSA\|XGetInputFocus' "$log" | tail -40 | sed 's/^/  log: /'
+  exit 1
+}
+shoot() { import -window root "$work/$1.png" 2>/dev/null || fail "no screenshot"; }
+geometry() { eval "$(xdotool getwindowgeometry --shell "$W")"; }
+colour() { $screen colour "$work/$1.png" "$X" "$Y" "$WIDTH" "$HEIGHT" "$2" "$3"; }
+brightness() { echo $(( $1 + $2 + $3 )); }
+# The buttons of the menu on screen: sets BUTTONS to their centres, top to bottom.
+find_buttons() {
+  for _ in $(seq 50); do
+    geometry
+    shoot "$1" && BUTTONS=$($screen buttons "$work/$1.png" "$X" "$Y" "$WIDTH" "$HEIGHT") \
+      && [ "$(echo "$BUTTONS" | wc -l)" = "$2" ] && return 0
+    sleep 0.2
+  done
+  fail "$1: not the $2 buttons of the menu on screen (found: ${BUTTONS:-none})"
+}
+# hover NAME X Y: the pointer on the point, then a screenshot once the fade has run.
+hover() {
+  xdotool mousemove --window "$W" "$2" "$3"
+  sleep 0.8
+  shoot "$1"
+}
+
+(cd "$work" && exec wine "$data/game.exe" -720 >"$log" 2>&1) &
+pid=$!
+W=
+for _ in $(seq 300); do
+  grep -q "total start-up time" "$log" && W=$(xdotool search --name '^Velmora 0.15 DEMO$' 2>/dev/null | head -1)
+  [ -n "$W" ] && break
+  kill -0 "$pid" 2>/dev/null || fail "game.exe exited during start-up"
+  sleep 0.2
+done
+[ -n "$W" ] || fail "no window after start-up"
+
+# 1. The main menu over the world: Play and Quit.
+xdotool mousemove --window "$W" 5 5
+find_buttons menu 2
+read -r px py < <(echo "$BUTTONS" | sed -n 1p)
+read -r qx qy < <(echo "$BUTTONS" | sed -n 2p)
+echo "Play at ($px, $py), Quit at ($qx, $qy)"
+normal=$(brightness $(colour menu "$qx" "$qy"))
+
+# 2. Under the pointer Quit lights up and its tooltip shows; Play stays as it was.
+hover hover "$qx" "$qy"
+lit=$(brightness $(colour hover "$qx" "$qy"))
+play=$(brightness $(colour hover "$px" "$py"))
+echo "Quit: $normal, under the pointer $lit; Play $play"
+[ "$lit" -gt $((normal + 60)) ] || fail "Quit did not light up under the pointer"
+[ "$play" -lt $((normal + 20)) ] || fail "Play lit up though the pointer is on Quit"
+$screen tooltip "$work/hover.png" "$X" "$Y" "$WIDTH" "$HEIGHT" "$qx" "$qy" || fail "no tooltip beside the pointer"
+
+# 3. A changed source: the library is rebuilt and swapped in while the menu is open.
+echo "// changed while the game runs" >> "$work/compiler/menu.ls"
+touch "$work/compiler/menu.ls"
+for _ in $(seq 1200); do
+  grep -q "entity reload" "$log" && break
+  grep -q "failed to rebuild entity DLL" "$log" && fail "the rebuild failed"
+  kill -0 "$pid" 2>/dev/null || fail "game.exe exited during the reload"
+  sleep 0.2
+done
+grep -q "entity reload ok" "$log" || fail "no reload of the rebuilt library"
+grep -q "=== DLL rebuild done in" "$log" || fail "no rebuild"
+
+# 4. The menu as before, working: Play lights up under the pointer, Quit ends the game.
+xdotool mousemove --window "$W" 5 5
+find_buttons reloaded 2
+hover reloaded-hover "$px" "$py"
+lit=$(brightness $(colour reloaded-hover "$px" "$py"))
+echo "Play after the reload, under the pointer: $lit"
+[ "$lit" -gt $((normal + 60)) ] || fail "Play did not light up after the reload"
+xdotool mousemove --window "$W" "$qx" "$qy" click 1
+for _ in $(seq 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && fail "Quit did not end the game"
+wait "$pid"; rc=$?; pid=
+[ "$rc" = 0 ] || fail "Quit exited with $rc"
+at=0
+for line in "closing..." "closed all systems"; do
+  n=$(grep -nF -- "$line" "$log" | awk -F: -v at="$at" '$1 > at { print $1; exit }')
+  [ -n "$n" ] || fail "log line '$line' missing or out of order"
+  at=$n
+done
+pgrep -f "$data/game.exe" >/dev/null && fail "a game.exe process is left"
+echo "PASS"
