@@ -60,11 +60,17 @@ find_buttons() {
   done
   fail "$1: not the $2 buttons of the menu on screen (found: ${BUTTONS:-none})"
 }
-# hover NAME X Y: the pointer on the point, then a screenshot once the fade has run.
+# hover NAME X Y FX FY: the pointer on the point, then screenshots until the fill at FX FY is lit
+# (frames come slowly on a busy machine); LIT is its brightness.
 hover() {
   xdotool mousemove --window "$W" "$2" "$3"
-  sleep 0.8
-  shoot "$1"
+  for _ in $(seq 40); do
+    sleep 0.25
+    shoot "$1"
+    LIT=$(brightness $(colour "$1" "$4" "$5"))
+    [ "$LIT" -gt $((normal + 60)) ] && return 0
+  done
+  return 1
 }
 
 (cd "$work" && exec wine "$data/game.exe" -720 >"$log" 2>&1) &
@@ -81,17 +87,15 @@ done
 # 1. The main menu over the world: Play and Quit.
 xdotool mousemove --window "$W" 5 5
 find_buttons menu 2
-read -r px py < <(echo "$BUTTONS" | sed -n 1p)
-read -r qx qy < <(echo "$BUTTONS" | sed -n 2p)
+read -r px py pfx pfy < <(echo "$BUTTONS" | sed -n 1p)
+read -r qx qy qfx qfy < <(echo "$BUTTONS" | sed -n 2p)
 echo "Play at ($px, $py), Quit at ($qx, $qy)"
-normal=$(brightness $(colour menu "$qx" "$qy"))
+normal=$(brightness $(colour menu "$qfx" "$qfy"))
 
 # 2. Under the pointer Quit lights up and its tooltip shows; Play stays as it was.
-hover hover "$qx" "$qy"
-lit=$(brightness $(colour hover "$qx" "$qy"))
-play=$(brightness $(colour hover "$px" "$py"))
-echo "Quit: $normal, under the pointer $lit; Play $play"
-[ "$lit" -gt $((normal + 60)) ] || fail "Quit did not light up under the pointer"
+hover hover "$qx" "$qy" "$qfx" "$qfy" || fail "Quit did not light up under the pointer"
+play=$(brightness $(colour hover "$pfx" "$pfy"))
+echo "Quit: $normal, under the pointer $LIT; Play $play"
 [ "$play" -lt $((normal + 20)) ] || fail "Play lit up though the pointer is on Quit"
 $screen tooltip "$work/hover.png" "$X" "$Y" "$WIDTH" "$HEIGHT" "$qx" "$qy" || fail "no tooltip beside the pointer"
 
@@ -110,10 +114,8 @@ grep -q "=== DLL rebuild done in" "$log" || fail "no rebuild"
 # 4. The menu as before, working: Play lights up under the pointer, Quit ends the game.
 xdotool mousemove --window "$W" 5 5
 find_buttons reloaded 2
-hover reloaded-hover "$px" "$py"
-lit=$(brightness $(colour reloaded-hover "$px" "$py"))
-echo "Play after the reload, under the pointer: $lit"
-[ "$lit" -gt $((normal + 60)) ] || fail "Play did not light up after the reload"
+hover reloaded-hover "$px" "$py" "$pfx" "$pfy" || fail "Play did not light up after the reload"
+echo "Play after the reload, under the pointer: $LIT"
 xdotool mousemove --window "$W" "$qx" "$qy" click 1
 for _ in $(seq 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$pid" 2>/dev/null && fail "Quit did not end the game"

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 # menu_screen.py -- the stand-in library's menus in screenshots of the whole screen.
-# Usage: menu_screen.py buttons SHOT X Y W H     the centres of the buttons in the client area, top to
-#                                                 bottom: "x y" a line (exit 1 when there are none)
+# Usage: menu_screen.py buttons SHOT X Y W H     the buttons in the client area, top to bottom: their
+#                                                 centre and a point of their fill beside the text,
+#                                                 "x y fx fy" a line (exit 1 when there are none)
 #        menu_screen.py colour SHOT X Y W H PX PY  the mean colour around a client point: "r g b"
 #        menu_screen.py tooltip SHOT X Y W H PX PY whether a tooltip box lies below and right of the point
 import sys
@@ -23,15 +24,23 @@ def mean(img, x, y, r=3):
     return [round(v) for v in ImageStat.Stat(img.crop((x - r, y - r, x + r + 1, y + r + 1))).mean]
 
 
-# Rows of button fill, grouped into bands; each band's centre is where its fill is widest.
+# Rows holding a long unbroken run of button fill (the land and water never do), grouped into
+# bands; each band's centre lies in the middle of its runs.
 def buttons(img):
     w, h = img.size
     px = img.load()
     rows = []
     for y in range(h):
-        xs = [x for x in range(0, w, 2) if near(px[x, y], BUTTON)]
-        if len(xs) > 20:
-            rows.append((y, min(xs), max(xs)))
+        best, start = (0, 0, 0), None
+        for x in range(0, w, 2):
+            if near(px[x, y], BUTTON):
+                start = x if start is None else start
+                if x - start > best[0]:
+                    best = (x - start, start, x)
+            else:
+                start = None
+        if best[0] >= 100:
+            rows.append((y, best[1], best[2]))
     bands, centres = [], []
     for row in rows:
         if bands and row[0] == bands[-1][-1][0] + 1:
@@ -44,7 +53,7 @@ def buttons(img):
         y = (band[0][0] + band[-1][0]) // 2
         x0 = min(r[1] for r in band)
         x1 = max(r[2] for r in band)
-        centres.append(((x0 + x1) // 2, y))
+        centres.append(((x0 + x1) // 2, y, x0 + 12, y))
     return centres
 
 
@@ -63,8 +72,8 @@ def main(argv):
     img = client(shot, x, y, w, h)
     if what == 'buttons':
         found = buttons(img)
-        for cx, cy in found:
-            print(cx, cy)
+        for b in found:
+            print(*b)
         return bool(found)
     if what == 'colour':
         print(*mean(img, int(argv[7]), int(argv[8])))
