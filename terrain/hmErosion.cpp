@@ -89,6 +89,7 @@ struct Rules
 {
   DynArray<Rule> list;
   float time;
+  bool moves[4] = {}; // channel i has a delta other than 0: the others keep their value
 
   explicit Rules(const ErosionParams &p) : time(p.reactionTime)
   {
@@ -106,6 +107,7 @@ struct Rules
         rule.exponents[i] = reaction.exponents[i];
         rule.delta[i] = _mm_set1_ps(d[i]);
         rule.unit = rule.unit && reaction.exponents[i] <= 0;
+        moves[i] = moves[i] || d[i] != 0;
       }
       list.append(rule);
     }
@@ -117,9 +119,13 @@ struct Rules
 // for the rules' time each, in at most 10 rounds, each round no longer than it takes the first
 // falling channel to reach 0 and at most the time left; lanes whose time is up stay as they
 // are. A reaction's rate at colour k is its delta times the product of k_i ^ exponents_i (an
-// exponent of 0 or less gives 1); the rates add up in the reactions' order.
-inline void react(const Rules &rules, __m128 c[4])
+// exponent of 0 or less gives 1); the rates add up in the reactions' order. A channel that no
+// reaction moves has the rate 0 throughout and is left out. The colours are worked on as
+// locals, so that nothing they store can change the rules behind the compiler's back.
+inline void react(const Rules &rules, __m128 colors[4])
 {
+  __m128 c[4] = {colors[0], colors[1], colors[2], colors[3]};
+  const bool moves[4] = {rules.moves[0], rules.moves[1], rules.moves[2], rules.moves[3]};
   const __m128 zero = _mm_setzero_ps();
   __m128 left = _mm_set1_ps(rules.time);
   for (int round = 0; round < 10; round++)
@@ -135,33 +141,43 @@ inline void react(const Rules &rules, __m128 c[4])
       {
 #pragma GCC unroll 4
         for (int i = 0; i < 4; i++)
-          rate[i] = _mm_add_ps(rate[i], rule.delta[i]);
+          if (moves[i])
+            rate[i] = _mm_add_ps(rate[i], rule.delta[i]);
         continue;
       }
       __m128 product = rule.product(c);
 #pragma GCC unroll 4
       for (int i = 0; i < 4; i++)
-        rate[i] = _mm_add_ps(rate[i], _mm_mul_ps(rule.delta[i], product));
+        if (moves[i])
+          rate[i] = _mm_add_ps(rate[i], _mm_mul_ps(rule.delta[i], product));
     }
     // The time of this round: until the first falling channel reaches 0, at most what is left.
-    __m128 t[4];
+    // A channel falling in no lane gives what is left, without its divisions.
+    __m128 step = left;
 #pragma GCC unroll 4
     for (int i = 0; i < 4; i++)
     {
+      if (!moves[i])
+        continue;
       __m128 falling = _mm_cmplt_ps(rate[i], zero);
+      if (!_mm_movemask_ps(falling))
+        continue;
       __m128 to_zero = _mm_div_ps(_mm_sub_ps(zero, c[i]), rate[i]);
-      t[i] = _mm_or_ps(_mm_and_ps(falling, to_zero), _mm_andnot_ps(falling, left));
+      step = _mm_min_ps(step, _mm_or_ps(_mm_and_ps(falling, to_zero), _mm_andnot_ps(falling, left)));
     }
-    __m128 step = _mm_min_ps(_mm_min_ps(_mm_min_ps(t[0], t[1]), _mm_min_ps(t[2], t[3])), left);
     step = _mm_and_ps(running, step);
     left = _mm_sub_ps(left, step);
 #pragma GCC unroll 4
     for (int i = 0; i < 4; i++)
     {
+      if (!moves[i])
+        continue;
       __m128 moved = _mm_add_ps(c[i], _mm_mul_ps(step, rate[i]));
       c[i] = _mm_or_ps(_mm_and_ps(running, moved), _mm_andnot_ps(running, c[i]));
     }
   }
+  for (int i = 0; i < 4; i++)
+    colors[i] = c[i];
 }
 
 // Four packed colours (one a lane) as the lanes of their channels: ch[i] holds channel i, as
@@ -450,7 +466,8 @@ struct ColorPass
 class SedimentPipe : public SecondHeapObject
 {
 public:
-  SedimentPipe(const ErosionParams &p, const Rules &rules) : colors{p, rules, _mm_setzero_ps()}
+  SedimentPipe(const ErosionParams &p, const Rules &rules)
+    : deposit_blend(p.depositBlend), colors{p, rules, _mm_setzero_ps()}
   {
     if (std::thread::hardware_concurrency() > 1)
       helper = std::thread([this] { replayBatches(); });
@@ -478,9 +495,9 @@ public:
     s.first = first;
     s.ix = at.ix;
     s.iz = at.iz;
-    s.blend[0] = depositHeights(at, a, colors.p.depositBlend);
+    s.blend[0] = depositHeights(at, a, deposit_blend);
     if (twice)
-      s.blend[1] = depositHeights(at, b, colors.p.depositBlend);
+      s.blend[1] = depositHeights(at, b, deposit_blend);
     add(s);
   }
 
@@ -515,7 +532,12 @@ private:
   };
 
   Batch batch[BATCHES];
+  const float deposit_blend;
+  // The colour pass writes its carried colour for every record: on cache lines of its own, so
+  // that the height pass never waits for a line the helper has just written.
+  char gap_before[64];
   ColorPass colors;
+  char gap_after[64];
   unsigned filled = 0, replayed = 0; // batches handed over and replayed; under mutex
   bool stopping = false;
   std::mutex mutex;
