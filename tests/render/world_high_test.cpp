@@ -293,8 +293,9 @@ TEST_F(WorldHighTest, DeviceResetKeepsThePicture)
   EXPECT_NEAR(red(after.at(x, y)), red(before.at(x, y)), 6);
 }
 
-// The frame rate of the world at both qualities against an empty frame, at 1280x720, in one run;
-// by hand with --gtest_also_run_disabled_tests (the window is resized for it).
+// The frame rate of the world at both qualities against an empty frame, at 1280x720, in one run:
+// the best of three rounds, each measuring every case in turn, since the machine is shared. By
+// hand with --gtest_also_run_disabled_tests (the window is resized for it).
 TEST_F(WorldHighTest, DISABLED_FramesPerSecond)
 {
   set_window_rect(0, 0, 1280, 720);
@@ -303,6 +304,8 @@ TEST_F(WorldHighTest, DISABLED_FramesPerSecond)
   create_low_res_scene_textures();
   auto rate = [](void (*draw)(float), int frames) {
     render_hooks.draw_game_frame = draw;
+    for (int i = 0; i < 3;) // the throttle's queue filled first
+      i += render_frame(0.025f) ? (present_frame(), 1) : 0;
     int64_t start = get_ref_time();
     for (int i = 0; i < frames;)
       if (render_frame(0.025f))
@@ -317,18 +320,22 @@ TEST_F(WorldHighTest, DISABLED_FramesPerSecond)
     render_scene(t);
     apply_postfx();
   };
-  double empty = rate([](float) { clear_view(0xFF000000); }, 60);
   save_png("world_high_1280.png", frame());
-  double high = rate(world, 40);
-  use_ppaa = true;
-  double high_aa = rate(world, 40);
-  use_ppaa = false;
-  use_world_quality(0);
-  set_land_dirty();
+  double empty = 0, low = 0, high = 0, high_aa = 0;
+  for (int round = 0; round < 3; round++)
+  {
+    empty = std::max(empty, rate([](float) { clear_view(0xFF000000); }, 60));
+    use_world_quality(1);
+    high = std::max(high, rate(world, 30));
+    use_ppaa = true;
+    high_aa = std::max(high_aa, rate(world, 30));
+    use_world_quality(0);
+    low = std::max(low, rate(world, 30));
+  }
   save_png("world_low_1280.png", frame());
-  double low = rate(world, 40);
   printf("frames per second at 1280x720: empty %.1f, low %.1f, high %.1f, high with anti-aliasing %.1f\n", empty,
          low, high, high_aa);
   printf("as ratios of the empty frame: low %.3f, high %.3f, high with anti-aliasing %.3f\n", low / empty,
          high / empty, high_aa / empty);
+  printf("high against low %.3f, with anti-aliasing against without %.3f\n", high / low, high_aa / high);
 }
