@@ -1,5 +1,5 @@
 // mlaa_edge.sh -- the edges of the scene image: a jump in brightness to the right neighbour (r)
-// or to the pixel below (g).
+// or to the pixel below (g); a is set with either, for the stencil of the run passes.
 #include "mlaa.h"
 
 #ifdef PSH
@@ -15,6 +15,7 @@ float4 psh(MlaaOut i) : COLOR0
     float l = luma(i.uv);
     float right = luma(i.uv + float2(i.step.x, 0));
     float below = luma(i.uv + float2(0, i.step.y));
-    return float4(abs(l - right) > 0.08 ? 1 : 0, abs(l - below) > 0.08 ? 1 : 0, 0, 0);
+    float2 e = float2(abs(l - right) > 0.08 ? 1 : 0, abs(l - below) > 0.08 ? 1 : 0);
+    return float4(e, 0, max(e.x, e.y));
 }
 #endif

@@ -30,6 +30,8 @@ void mlaa_passes(int width, int height, MlaaPass out[MLAA_PASSES])
   MlaaPass *p = out;
   *p = pass_of(WS_MLAA_EDGE, MLAA_A, MLAA_SCENE, MLAA_KEEP, MLAA_KEEP, MLAA_CLAMP);
   set4(p->vs_c17, px, py, 0, 0);
+  p->clear = true;
+  p->stencil = MLAA_MARK_EDGES;
   p++;
   for (int d = 1; d <= 128; d *= 2, p++)
   {
@@ -38,6 +40,7 @@ void mlaa_passes(int width, int height, MlaaPass out[MLAA_PASSES])
     set4(p->vs_c17, px, 0, float(d) * px, 0);
     set4(p->ps_c0, float(d) / 255, 0, 0, 0);
     p->clear = d == 1;
+    p->stencil = MLAA_ON_EDGES;
     p->swap[0] = MLAA_B;
     p->swap[1] = MLAA_C;
   }
@@ -50,6 +53,7 @@ void mlaa_passes(int width, int height, MlaaPass out[MLAA_PASSES])
     set4(p->ps_c0, float(d) / 255, 0, 0, 0);
     p->clear = d == 1;
     p->write_mask = last ? 12 : 15; // blue and alpha: the rows stay in red and green
+    p->stencil = MLAA_ON_EDGES;
     p->swap[0] = MLAA_B;
     p->swap[1] = MLAA_D;
   }

@@ -6,6 +6,12 @@
 // only blue and alpha of c; the combine into b; then b and the scene image exchange. Every pass
 // samples with point filtering; the edge and run textures read zero outside the screen (border
 // addressing), the scene image clamps.
+//
+// Only pixels with an edge need runs: the combine weighs a pixel's runs, and those of the pixels
+// above and left of it, by their edges, and a doubling pass reads a run d pixels on only when
+// every pixel up to there has an edge. So the edge pass marks its edge pixels in the stencil
+// (alpha-tested) and the row and column passes draw only those; elsewhere their targets keep
+// whatever they held, which nothing reads.
 #pragma once
 #include "render/worldShaders.h"
 
@@ -27,6 +33,13 @@ enum
   MLAA_BORDER = 2,
 };
 
+enum MlaaStencil
+{
+  MLAA_ALL,        // every pixel, no stencil
+  MLAA_MARK_EDGES, // target and stencil cleared, the pixels with an edge marked
+  MLAA_ON_EDGES,   // only the marked pixels
+};
+
 struct MlaaPass
 {
   WorldShader shader;
@@ -36,6 +49,7 @@ struct MlaaPass
   float vs_c17[4], ps_c0[4];
   bool clear;         // the target's colour cleared to 0 first
   int write_mask;     // colour write mask of the pass
+  MlaaStencil stencil;
   int swap[2];        // handles exchanged after the pass, or MLAA_KEEP
 };
 

@@ -59,6 +59,14 @@ static void set_quad_mapping()
   set_vs_constants(16, map, 1);
 }
 
+static void set_mlaa_stencil(MlaaStencil stencil)
+{
+  // The edge pass's alpha is set where it found an edge.
+  set_atest(stencil == MLAA_MARK_EDGES ? 1 : 0);
+  set_stencil_test(stencil == MLAA_ALL ? 0 : 1, 1, stencil == MLAA_MARK_EDGES ? D3DCMP_ALWAYS : D3DCMP_EQUAL);
+  set_stencil_replace_bits(stencil == MLAA_MARK_EDGES ? 1 : 0);
+}
+
 void apply_mlaa()
 {
   Texture **handles[MLAA_HANDLES] = {&scene_image_tex, &screen_rt_a, &screen_rt_b, &screen_rt_c, &screen_rt_d};
@@ -67,7 +75,9 @@ void apply_mlaa()
   set_quad_mapping();
   for (const MlaaPass &p : passes)
   {
-    set_render_target(*handles[p.target], 0, false);
+    // The stencil of the scene's depth surface, which the scene no longer needs.
+    set_render_target(*handles[p.target], 0, p.stencil != MLAA_ALL);
+    set_mlaa_stencil(p.stencil);
     set_shader(postfx_shader(p.shader));
     for (int s = 0; s < 3; s++)
       if (p.stage[s] != MLAA_KEEP)
@@ -79,7 +89,7 @@ void apply_mlaa()
     set_vs_constants(17, p.vs_c17, 1);
     set_ps_constants(0, p.ps_c0, 1);
     if (p.clear)
-      clear_view_color(0);
+      p.stencil == MLAA_MARK_EDGES ? clear_view(0) : clear_view_color(0);
     set_color_write_mask(p.write_mask);
     draw_postfx();
     if (p.swap[0] != MLAA_KEEP)

@@ -215,6 +215,18 @@ void draw_staircase(float)
   frame_color = zero4();
   apply_postfx();
 }
+
+// The staircase with the anti-aliasing's work targets full of white first: the run passes draw
+// only edge pixels, and what they leave elsewhere must never reach the picture.
+void draw_staircase_over_stale_targets(float t)
+{
+  for (Texture *tex : {screen_rt_b, screen_rt_c, screen_rt_d})
+  {
+    set_render_target(tex, 0, false);
+    clear_view_color(0xFFFFFFFF);
+  }
+  draw_staircase(t);
+}
 } // namespace
 
 TEST_F(WorldHighTest, AntiAliasingRampsAStaircase)
@@ -223,8 +235,10 @@ TEST_F(WorldHighTest, AntiAliasingRampsAStaircase)
   Picture hard = frame_of(draw_staircase);
   use_ppaa = true;
   Picture smooth = frame_of(draw_staircase);
+  Picture over_stale = frame_of(draw_staircase_over_stale_targets);
   use_ppaa = false;
   save_side_by_side("world_mlaa_staircase.png", hard, smooth);
+  EXPECT_EQ(over_stale.px, smooth.px);
   // Each step's edge is a Z: the upper row darkens toward its left end, the lower row brightens
   // toward its right end, by the cover of the line between the steps' middles.
   const int upper[4] = {143, 175, 207, 239}, lower[4] = {16, 48, 80, 112};
