@@ -59,6 +59,8 @@ void mlaa_passes(int width, int height, MlaaPass out[MLAA_PASSES])
   }
   *p = pass_of(WS_MLAA_COMBINE, MLAA_B, MLAA_SCENE, MLAA_A, MLAA_C, MLAA_BORDER);
   p->address[0] = MLAA_CLAMP;
+  p->stencil = MLAA_ON_EDGES;
+  p->copy_scene = true;
   set4(p->vs_c17, px, py, 0, 0);
   set4(p->ps_c0, px, py, 0, 0);
   p->swap[0] = MLAA_SCENE;

@@ -7,11 +7,13 @@
 // samples with point filtering; the edge and run textures read zero outside the screen (border
 // addressing), the scene image clamps.
 //
-// Only pixels with an edge need runs: the combine weighs a pixel's runs, and those of the pixels
-// above and left of it, by their edges, and a doubling pass reads a run d pixels on only when
-// every pixel up to there has an edge. So the edge pass marks its edge pixels in the stencil
-// (alpha-tested) and the row and column passes draw only those; elsewhere their targets keep
-// whatever they held, which nothing reads.
+// Only pixels with an edge on one of their four sides change, and only pixels with an edge need
+// runs: the combine weighs a pixel's runs, and those of the pixels above and left of it, by
+// their edges, and a doubling pass reads a run d pixels on only when every pixel up to there has
+// an edge. So the edge pass marks the pixels with an edge on any side in the stencil
+// (alpha-tested), the row and column passes draw only those, and the combine draws them over a
+// copy of the scene image; elsewhere the run targets keep whatever they held, which nothing
+// reads.
 #pragma once
 #include "render/worldShaders.h"
 
@@ -50,6 +52,7 @@ struct MlaaPass
   bool clear;         // the target's colour cleared to 0 first
   int write_mask;     // colour write mask of the pass
   MlaaStencil stencil;
+  bool copy_scene;    // the scene image copied into the target first
   int swap[2];        // handles exchanged after the pass, or MLAA_KEEP
 };
 

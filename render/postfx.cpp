@@ -75,6 +75,8 @@ void apply_mlaa()
   set_quad_mapping();
   for (const MlaaPass &p : passes)
   {
+    if (p.copy_scene)
+      copy_texture(scene_image_tex, *handles[p.target]);
     // The stencil of the scene's depth surface, which the scene no longer needs.
     set_render_target(*handles[p.target], 0, p.stencil != MLAA_ALL);
     set_mlaa_stencil(p.stencil);

@@ -1,7 +1,8 @@
 // mlaa_test.cpp -- the anti-aliasing passes followed over the five exchanged textures: each
 // doubling pass reads what the one before wrote, the columns end in the rows' texture, and the
-// scene image ends up as the combined picture with the old scene image as work target; only the
-// run passes are held to the edges' stencil.
+// scene image ends up as the combined picture with the old scene image as work target; the
+// passes after the edges draw only where the edges' stencil is set, the combine over a copy of
+// the scene image.
 #include "render/mlaa.h"
 #include <gtest/gtest.h>
 #include <vector>
@@ -26,7 +27,7 @@ TEST(Mlaa, PassesReadWhatTheLastOneWrote)
   EXPECT_EQ(written[0], 1);
   EXPECT_EQ(passes[0].stage[0], MLAA_SCENE);
   EXPECT_EQ(passes[0].address[0], MLAA_CLAMP); // the scene image's border is no edge
-  // The edges mark their pixels, the runs are counted only there, the combine is everywhere.
+  // The edges mark their pixels; the runs and the combine draw only there.
   EXPECT_EQ(passes[0].stencil, MLAA_MARK_EDGES);
   EXPECT_TRUE(passes[0].clear);
   for (int k = 0; k < 8; k++)
@@ -67,7 +68,10 @@ TEST(Mlaa, PassesReadWhatTheLastOneWrote)
   EXPECT_EQ(read1[17], written[0]); // the edges
   EXPECT_EQ(read2[17], written[8]); // rows and columns
   EXPECT_EQ(combine.address[0], MLAA_CLAMP);
-  EXPECT_EQ(combine.stencil, MLAA_ALL);
+  EXPECT_EQ(combine.stencil, MLAA_ON_EDGES);
+  EXPECT_TRUE(combine.copy_scene); // the pixels it leaves are the scene's
+  for (int i = 0; i < 17; i++)
+    EXPECT_FALSE(passes[i].copy_scene) << i;
   EXPECT_EQ(combine.address[2], MLAA_BORDER);
   EXPECT_FLOAT_EQ(combine.ps_c0[0], 1.0f / 1280);
   EXPECT_FLOAT_EQ(combine.ps_c0[1], 1.0f / 720);
