@@ -23,6 +23,7 @@
 #include "render/renderScene.h"
 #include "render/shadows.h"
 #include "render/sky.h"
+#include "render/uiPrimitives.h"
 #include "terrain/worldScript.h"
 #include "libs/inc/misc/debug.h"
 #include "libs/inc/misc/folderWatch.h"
@@ -75,6 +76,7 @@ void init_game_systems()
     init_new_gui();
   if (init_spells_ui)
     init_spells_ui();
+  init_ui_image_state(scene_image_state, nullptr, nullptr);
   if (init_entity)
     init_entity();
 

@@ -11,6 +11,7 @@
 #include "render/d3d_shaders.h"
 #include "render/renderHooks.h"
 #include "render/debugVis.h"
+#include "render/renderBatch.h"
 #include "render/rendererStubs.h"
 #include "host/appSettings.h"
 #include "render/sky.h"
@@ -18,6 +19,7 @@
 #include "libs/inc/misc/debug.h"
 
 Texture *scene_image_tex;
+StdRenderBatchState scene_image_state;
 Texture *low_res_scene_tex[4];
 
 Shader *create_world_shader(WorldShader role)
@@ -123,5 +125,5 @@ void grab_scene_image()
 {
   if (!copy_back_buffer_to_texture(scene_image_tex))
     debug("error: scene image grab failed!");
-  set_scene_image_state_texture(scene_image_tex);
+  scene_image_state.texture = scene_image_tex;
 }

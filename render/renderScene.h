@@ -2,11 +2,16 @@
 // scene image, the quarter-size targets and the grab of the back buffer.
 #pragma once
 #include "render/sceneView.h"
+#include "libs/inc/misc/gameApi.h"
 
 struct Texture;
+class StdRenderBatchState;
 
 extern Texture *scene_image_tex;      // back-buffer size; the host makes it at start-up
 extern Texture *low_res_scene_tex[4]; // a quarter of the back buffer on each side
+// UI images of the grabbed scene (menus, loading screens); its texture is the scene image once
+// one was grabbed, none before.
+extern GAME_API StdRenderBatchState scene_image_state;
 
 // The whole scene of the frame, t seconds after the last update; apply_postfx follows.
 void render_scene(float t);
