@@ -23,3 +23,5 @@ struct FrameTextState
 void layout_frame_texts(DynArray<OverlayItem> &out, const FrameTextState &s, int height, int lineHeight);
 // The sun's angle from the zenith in whole degrees; y outside -1..1 counts as its end.
 int sun_angle_degrees(float y);
+// Inside an open text block (Windows tree): the texts of this frame, with the statistics under F1.
+void draw_frame_texts();

@@ -28,7 +28,9 @@ void LoopScheduler::run()
   t.update_ring_pos = t.frame_ring_pos = 0;
   memset(t.update_time_ring, 0, sizeof t.update_time_ring);
   memset(t.frame_time_ring, 0, sizeof t.frame_time_ring);
-  memset(t.gpu_load_ring, 0, sizeof t.gpu_load_ring);
+  // No sample yet is no reading: a zeroed ring would show GPU rows of 0% without a reader.
+  for (int &v : t.gpu_load_ring)
+    v = -1;
 
   bool updatePass = true; // else the inner pass
   while (!host.quitRequested())

@@ -3,6 +3,7 @@
 #include "host/mainLoop.h"
 #include "host/camera.h"
 #include "host/entityLib.h"
+#include "host/frameText.h"
 #include "host/gameModes.h"
 #include "host/gpuLoad.h"
 #include "host/sound.h"
@@ -16,6 +17,7 @@
 #include "render/font.h"
 #include "render/hmRenderFlow.h"
 #include "render/rendererStubs.h"
+#include "render/renderScene.h"
 #include "render/sceneView.h"
 #include "render/sky.h"
 #include "render/uiPrimitives.h"
@@ -134,6 +136,7 @@ void draw_game_frame(float t)
   start_draw_text();
   draw_error_message();
   draw_visual_log();
+  draw_frame_texts();
   end_draw_text();
 }
 
@@ -148,9 +151,12 @@ void draw_splash()
   set_back_buffer_rt();
   start_dist_font_render();
   gui_batch.clear();
-  // The grabbed scene image goes under the text once the scene image state exists.
-  clear_view_color(0x00001133);
   float w = float(d3d_wd), h = float(d3d_ht);
+  if (scene_image_state.texture)
+    render_ui_image(gui_batch, scene_image_state, make4(-0.25f, -0.25f, w - 0.25f, h - 0.25f), 0xFFFFFFFF,
+                    make4(0, 0, 1, 1));
+  else
+    clear_view_color(0x00001133);
   default_font.renderText(gui_batch, make4(0, 0.9f * h, w, h), 4, 0xFFCCCCCC, 0.03f * h, splash_text, -1, 0, 2, 2, 4,
                           0x88000000, nullptr);
   if (splash_progress >= 0)

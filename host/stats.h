@@ -42,6 +42,7 @@ void layout_time_graph(DynArray<OverlayItem> &out, const int *ring, int writeInd
 int layout_stats(DynArray<OverlayItem> &out, const LoopTiming &timing, int periodUsec, unsigned freeTexMem,
                  int width, int height, int cellHeight);
 
-// Drawing, inside an open text block (Windows tree).
+// Drawing, inside an open text block (Windows tree): the items in their order, and the overlay at
+// its own scale (the text state is restored afterwards).
+void draw_overlay_items(const DynArray<OverlayItem> &items);
 void draw_stats();
-void draw_time_graph(const int *ring, int writeIndex, int limit, int budget, bool rightSide);

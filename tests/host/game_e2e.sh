@@ -1,6 +1,7 @@
 #!/bin/bash
 # game_e2e.sh -- game.exe end to end, from a copy of the built data folder in a fresh Wine prefix
-# under its own Xvfb: the start-up log and the main menu's world on screen, PrintScreen, Alt+Enter
+# under its own Xvfb: the start-up log and the main menu's world on screen, PrintScreen, the hint
+# and F1's help and statistics, Alt+Enter
 # there and back, closing with the shutdown in order and nothing left running, a fatal error at
 # start-up, the options -gfx-low and -720, the shader cache's warm start, a silent start without
 # a sound server and the sound of entering the world with one, and the launcher's Start.
@@ -127,6 +128,14 @@ $screen same "$work/printscreen.png" "$X" "$Y" "$WIDTH" "$HEIGHT" "$png" || fail
 xdotool key --window "$W" Print
 for _ in $(seq 50); do [ "$(ls "$data"/shots | wc -l)" = 2 ] && break; sleep 0.1; done
 [ "$(ls "$data"/shots | wc -l)" = 2 ] || fail "a second screenshot in the same second overwrote the first"
+
+# F1: the help and the statistics over the hint's frame; F1 again hides them.
+shoot hint
+xdotool key --window "$W" F1
+sleep 1
+shoot stats
+$screen overlay "$work/hint.png" "$X" "$Y" "$WIDTH" "$HEIGHT" "$work/stats.png" || fail "F1 showed no statistics"
+xdotool key --window "$W" F1
 
 # 3. Alt+Enter: fullscreen over the whole screen, then back to the window where it was.
 xdotool key --window "$W" alt+Return

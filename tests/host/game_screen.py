@@ -2,6 +2,8 @@
 # game_screen.py -- checks of the game's window in screenshots of the whole screen.
 # Usage: game_screen.py world SHOT X Y W H        the main menu's world: sky above, land or water below
 #        game_screen.py same SHOT X Y W H PNG     the game's own screenshot PNG shows the window
+#        game_screen.py overlay SHOT X Y W H SHOT2  SHOT has the hint "F1: help/stats", SHOT2 the
+#                                                    help text and the statistics box
 # Prints what it measured; exits 1 when the check fails.
 import sys
 from PIL import Image, ImageChops, ImageStat
@@ -37,6 +39,29 @@ def same(img, png):
     # The water moves between the two pictures; a wrong or black picture differs everywhere.
     return off < img.size[0] * img.size[1] // 10 and max(mean) < 8
 
+# The debug font's cells are 12 pixels high, drawn at height / 360 times (at least 1), and the
+# statistics at height / 480 times.
+def overlay(hint, stats):
+    w, h = hint.size
+    L, S = 12 * max(1, h // 360), 12 * max(1, h // 480)
+    def count(img, box, test):
+        return sum(1 for p in img.crop(box).getdata() if test(p))
+    reddish = lambda p: p[0] > 150
+    white = lambda p: min(p) > 200
+    # The hint, 40% white, stands three lines below the top edge, left: brighter than the sky
+    # beside it.
+    hint_box, beside = (0, 2 * L, 11 * L, 3 * L), (12 * L, 2 * L, 23 * L, 3 * L)
+    # The help text hangs from one line below the top; the box of numbers is 12 by 14 of the
+    # statistics' lines at the top right, its shade darker than the sky and its texts white.
+    help_box, stats_box = (L, L, 16 * L, 16 * L), (w - 12 * S, 0, w, 14 * S)
+    m0, m1 = ImageStat.Stat(hint.crop(stats_box)).mean, ImageStat.Stat(stats.crop(stats_box)).mean
+    found = {'hint': count(hint, hint_box, reddish), 'beside': count(hint, beside, reddish),
+             'help before': count(hint, help_box, white), 'help': count(stats, help_box, white),
+             'box white': count(stats, stats_box, white), 'box shade': round(sum(m1) / sum(m0), 2)}
+    print(found)
+    return found['hint'] > 100 and found['beside'] < found['hint'] // 4 and found['help'] > 5000 \
+        and found['help before'] < 1000 and found['box white'] > 300 and found['box shade'] < 0.9
+
 def main(argv):
     what, shot = argv[1], argv[2]
     x, y, w, h = (int(v) for v in argv[3:7])
@@ -45,6 +70,8 @@ def main(argv):
         return world(img)
     if what == 'same':
         return same(img, argv[7])
+    if what == 'overlay':
+        return overlay(img, client(argv[7], x, y, w, h))
     raise SystemExit('unknown check ' + what)
 
 sys.exit(0 if main(sys.argv) else 1)

@@ -136,6 +136,19 @@ TEST_F(SchedulerTest, SteadyFramesKeepThePeriod)
   EXPECT_EQ(timing.update_time_ring[1], 2000);
 }
 
+// Before the ring has gone round once, its unwritten entries hold no reading either, so the
+// statistics show no GPU rows without a reader.
+TEST_F(SchedulerTest, GpuRingStartsWithoutReadings)
+{
+  timing.gpu_load_ring[7] = 55; // left from an earlier run
+  host.maxUpdates = 3;
+  run();
+  ASSERT_GT(host.presents, 0);
+  ASSERT_LT(host.presents, TIME_RING_SIZE);
+  for (int v : timing.gpu_load_ring)
+    EXPECT_EQ(v, -1);
+}
+
 // A frame of seven periods: six updates run, then a frame is drawn before the seventh, the clock
 // drops its backlog and that update runs at once. While the long frame is among the last five
 // presented, each following frame waits for six updates.
