@@ -53,16 +53,23 @@ fail() {
 }
 
 # start NAME ARGS...: game.exe with its log in NAME.log; waits for the window and the end of
-# start-up; sets W X Y WIDTH HEIGHT.
+# start-up; sets W X Y WIDTH HEIGHT, and splash when the loading screen was seen while it started.
 start() {
-  local name=$1; shift
+  local name=$1 w; shift
   log=$work/$name.log
   (cd "$work" && exec wine "$data/game.exe" "$@" >"$log" 2>&1) &
   pid=$!
-  W=
+  W= splash=
   for _ in $(seq 300); do
-    grep -q "total start-up time" "$log" && W=$(xdotool search --name '^Velmora 0.15 DEMO$' 2>/dev/null | head -1)
+    w=$(xdotool search --name '^Velmora 0.15 DEMO$' 2>/dev/null | head -1)
+    grep -q "total start-up time" "$log" && W=$w
     [ -n "$W" ] && break
+    if [ -n "$w" ] && [ -z "$splash" ] && eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null)" &&
+      import -window root "$work/$name-loading.png" 2>/dev/null &&
+      $screen splash "$work/$name-loading.png" "$X" "$Y" "$WIDTH" "$HEIGHT" >/dev/null; then
+      splash=seen
+      continue
+    fi
     kill -0 "$pid" 2>/dev/null || fail "$name: game.exe exited during start-up"
     sleep 0.2
   done
@@ -112,6 +119,7 @@ echo "window ${WIDTH}x${HEIGHT} at ($X, $Y)"
 in_order "app path: '" "init d3d ok (1280x720)" "Graphics quality: high" "game_rnd_seed=" "game_rnd_seed=" \
   "generated world in" "total start-up time: " "free video memory: "
 cold=$(startup_ms)
+[ -n "$splash" ] || fail "no loading screen before the first frame"
 # No sound server here: the start goes on silent.
 grep -q "BASS init OK" "$log" && fail "a sound device without a sound server"
 expect_world menu
@@ -175,32 +183,42 @@ compiled=$(sed -n 's/^\([a-z_]*\.sh\) ([vp]sh): .*instruction slots used.*/\1/p'
 expect_world low
 close_game
 
-# 6. A fatal error at start-up (no sky script): its box, the whole closing sequence, exit 100. The
-# quality is the registry's "LOW", matched without regard to case.
+# fatal_start NAME FILE: game.exe without the data file FILE: one error box, then the whole closing
+# sequence and exit 100.
+fatal_start() {
+  mv "$data/$2" "$data/$2.away"
+  log=$work/$1.log
+  (cd "$work" && exec wine "$data/game.exe" >"$log" 2>&1) &
+  pid=$!
+  local box=
+  for _ in $(seq 300); do
+    box=$(xdotool search --name '^Velmora 0.15 DEMO - FATAL ERROR$' 2>/dev/null | head -1)
+    [ -n "$box" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.2
+  done
+  [ -n "$box" ] || fail "$1: no error box"
+  sleep 0.5
+  [ "$(xdotool search --name 'FATAL ERROR' 2>/dev/null | wc -l)" = 1 ] || fail "$1: more than one error box"
+  xdotool key --window "$box" Return
+  for _ in $(seq 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$pid" 2>/dev/null && fail "$1: game.exe did not exit after the error box"
+  wait "$pid"; rc=$?; pid=
+  [ "$rc" = 100 ] || fail "$1: fatal start-up exited with $rc"
+  mv "$data/$2.away" "$data/$2"
+}
+
+# 6. Fatal errors at start-up: no sky script, in the game systems; no font.tga, before them (the
+# game systems' closing copes with nothing started). The quality is the registry's "LOW", matched
+# without regard to case.
 key='HKCU\Software\Korvath Games\Velmora'
 wine reg add "$key" /v gfx_quality /t REG_SZ /d LOW /f >/dev/null 2>&1 || fail "no registry"
-mv "$data/sky.nut" "$data/sky.nut.away"
-log=$work/fatal.log
-(cd "$work" && exec wine "$data/game.exe" >"$log" 2>&1) &
-pid=$!
-box=
-for _ in $(seq 300); do
-  box=$(xdotool search --name '^Velmora 0.15 DEMO - FATAL ERROR$' 2>/dev/null | head -1)
-  [ -n "$box" ] && break
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.2
-done
-[ -n "$box" ] || fail "no error box"
-sleep 0.5
-[ "$(xdotool search --name 'FATAL ERROR' 2>/dev/null | wc -l)" = 1 ] || fail "more than one error box"
-xdotool key --window "$box" Return
-for _ in $(seq 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && fail "game.exe did not exit after the error box"
-wait "$pid"; rc=$?; pid=
-[ "$rc" = 100 ] || fail "fatal start-up exited with $rc"
+fatal_start fatal sky.nut
 in_order "Graphics quality: low" "ERROR: error in sky script" "closing..." "closing BASS" "close d3d" \
   "closed all systems"
-mv "$data/sky.nut.away" "$data/sky.nut"
+fatal_start nofont font.tga
+in_order "init d3d ok" "ERROR: can't load font.tga" "closing..." "close d3d" "closed all systems"
+grep -q "Graphics quality" "$log" && fail "nofont: the game systems started without a font"
 
 # 7. Entering the world plays "enter_world" on a sound server; the command line's quality over
 # the registry's.

@@ -2,6 +2,7 @@
 # game_screen.py -- checks of the game's window in screenshots of the whole screen.
 # Usage: game_screen.py world SHOT X Y W H        the main menu's world: sky above, land or water below
 #        game_screen.py same SHOT X Y W H PNG     the game's own screenshot PNG shows the window
+#        game_screen.py splash SHOT X Y W H       the loading screen: dark blue, a light text
 #        game_screen.py overlay SHOT X Y W H SHOT2  SHOT has the hint "F1: help/stats", SHOT2 the
 #                                                    help text and the statistics box
 # Prints what it measured; exits 1 when the check fails.
@@ -39,6 +40,12 @@ def same(img, png):
     # The water moves between the two pictures; a wrong or black picture differs everywhere.
     return off < img.size[0] * img.size[1] // 10 and max(mean) < 8
 
+def splash(img):
+    pixels = list(img.resize((160, 90)).getdata())
+    dark_blue = sum(1 for p in pixels if max(p) < 70 and p[2] > p[0] + 20)
+    light = sum(1 for p in img.getdata() if min(p) > 150)
+    return dark_blue > len(pixels) * 9 // 10 and light > 20
+
 # The debug font's cells are 12 pixels high, drawn at height / 360 times (at least 1), and the
 # statistics at height / 480 times.
 def overlay(hint, stats):
@@ -70,6 +77,8 @@ def main(argv):
         return world(img)
     if what == 'same':
         return same(img, argv[7])
+    if what == 'splash':
+        return splash(img)
     if what == 'overlay':
         return overlay(img, client(argv[7], x, y, w, h))
     raise SystemExit('unknown check ' + what)
