@@ -53,7 +53,6 @@ def overlay(hint, stats):
     L, S = 12 * max(1, h // 360), 12 * max(1, h // 480)
     def count(img, box, test):
         return sum(1 for p in img.crop(box).getdata() if test(p))
-    reddish = lambda p: p[0] > 150
     white = lambda p: min(p) > 200
     # The hint, 40% white, stands three lines below the top edge, left: brighter than the sky
     # beside it.
@@ -62,7 +61,9 @@ def overlay(hint, stats):
     # statistics' lines at the top right, its shade darker than the sky and its texts white.
     help_box, stats_box = (L, L, 16 * L, 16 * L), (w - 12 * S, 0, w, 14 * S)
     m0, m1 = ImageStat.Stat(hint.crop(stats_box)).mean, ImageStat.Stat(stats.crop(stats_box)).mean
-    found = {'hint': count(hint, hint_box, reddish), 'beside': count(hint, beside, reddish),
+    sky = sum(ImageStat.Stat(hint.crop(beside)).mean)
+    lighter = lambda p: sum(p) > sky + 120
+    found = {'hint': count(hint, hint_box, lighter), 'beside': count(hint, beside, lighter),
              'help before': count(hint, help_box, white), 'help': count(stats, help_box, white),
              'box white': count(stats, stats_box, white), 'box shade': round(sum(m1) / sum(m0), 2)}
     print(found)
