@@ -15,6 +15,7 @@
 #include "terrain/hmErosion.h"
 #include "terrain/hmHooks.h"
 #include "terrain/hmUtil.h"
+#include "terrain/hmWorkers.h"
 #include "libs/inc/misc/debug.h"
 #include "libs/inc/misc/math3d.h"
 #include "libs/inc/misc/refTime.h"
@@ -461,15 +462,16 @@ struct ColorPass
 };
 
 // Batches of records from the height pass to the colour pass. The height pass fills one batch
-// while a helper thread replays the ones before; without the helper (a single core) each batch
-// is replayed as soon as it is full. Only the calling thread allocates and calls hooks.
+// while a helper thread replays the ones before; without the helper (a single core, or the
+// workers limited to one part) each batch is replayed as soon as it is full. Only the calling
+// thread allocates and calls hooks.
 class SedimentPipe : public SecondHeapObject
 {
 public:
   SedimentPipe(const ErosionParams &p, const Rules &rules)
     : deposit_blend(p.depositBlend), colors{p, rules, _mm_setzero_ps()}
   {
-    if (std::thread::hardware_concurrency() > 1)
+    if (worker_parts() > 1)
       helper = std::thread([this] { replayBatches(); });
   }
   ~SedimentPipe()
@@ -612,6 +614,10 @@ const char *genDropletErosion(unsigned drops, ErosionParams &params)
 
   const ErosionParams &p = params;
   const Rules rules(p);
+  // The parameters as locals: the loop's stores to hmap might otherwise change them, as far as
+  // the compiler knows, and it would read them again at every step.
+  const float Ki = p.Ki, min_slope = p.minSlope, Kq = p.Kq, Kd = p.Kd, Kr = p.Kr;
+  const float two_g = 2 * p.g, water_kept = 1 - p.Kw;
   std::unique_ptr<SedimentPipe> pipe_block(new SedimentPipe(p, rules));
   SedimentPipe &pipe = *pipe_block;
   int64_t start = get_ref_time();
@@ -644,8 +650,8 @@ const char *genDropletErosion(unsigned drops, ErosionParams &params)
         break;
       }
       float gx = (h00 + h01) - (h10 + h11), gz = (h00 + h10) - (h01 + h11);
-      gx += (dx - gx) * p.Ki;
-      gz += (dz - gz) * p.Ki;
+      gx += (dx - gx) * Ki;
+      gz += (dz - gz) * Ki;
       float len = sqrtf(gx * gx + gz * gz);
       if (len <= 1.0f / 8388608)
       {
@@ -689,11 +695,11 @@ const char *genDropletErosion(unsigned drops, ErosionParams &params)
       }
 
       float dh = h - nh;
-      float capacity = maxf(dh, p.minSlope) * v * w * p.Kq;
+      float capacity = maxf(dh, min_slope) * v * w * Kq;
       float e;
       if (s >= capacity)
       {
-        float amount = (s - capacity) * p.Kd;
+        float amount = (s - capacity) * Kd;
         if (risen)
           pipe.lay(at, rise, amount, true, first);
         else
@@ -708,14 +714,14 @@ const char *genDropletErosion(unsigned drops, ErosionParams &params)
           pipe.lay(at, rise, 0, false, first);
           first = false;
         }
-        float amount = minf((capacity - s) * p.Kr, 0.99f * dh);
+        float amount = minf((capacity - s) * Kr, 0.99f * dh);
         pipe.erode(at.ix, at.iz, px, pz, amount, s, first);
         s += amount;
         e = dh - amount;
       }
       first = false;
-      v = sqrtf(maxf(0.0f, v * v + 2 * p.g * e)); // a negative gravity stalls the drop
-      w *= 1 - p.Kw;
+      v = sqrtf(maxf(0.0f, v * v + two_g * e)); // a negative gravity stalls the drop
+      w *= water_kept;
 
       px = npx;
       pz = npz;
