@@ -3,7 +3,9 @@
 // Each per-update benchmark reports x_bound: its time over the time of its bound measured in the
 // same run, the streaming of the bytes the step must read and write at the least (water 16 bytes
 // a cell in, tmpw and water 32 out, the land 4 in: 52 bytes a cell for the water step; hmap and
-// target_hmap in, hmap out: 12 bytes a cell for the morph).
+// target_hmap in, hmap out: 12 bytes a cell for the morph); and best_us, its fastest step. On a
+// shared machine the mean follows the load; the fastest step, and the min over repetitions
+// (--benchmark_repetitions), show what the code takes when it has its cores.
 #include "terrain/hmData.h"
 #include "terrain/hmErosion.h"
 #include "terrain/hmGen.h"
@@ -16,6 +18,7 @@
 #include <string.h>
 #include <algorithm>
 #include <chrono>
+#include <vector>
 
 using namespace HeightmapData;
 
@@ -81,7 +84,7 @@ template <class F> double fastest(F f)
 // x_bound, the time of one step over the bound.
 template <class Step, class Restore> void timeSteps(benchmark::State &state, double bound, Step step, Restore restore)
 {
-  double seconds = 0;
+  double seconds = 0, best = 1e9;
   int n = 0;
   for (auto _ : state)
   {
@@ -94,11 +97,14 @@ template <class Step, class Restore> void timeSteps(benchmark::State &state, dou
     }
     auto t0 = std::chrono::steady_clock::now();
     step();
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    seconds += t;
+    best = std::min(best, t);
   }
   double per_step = seconds / double(state.iterations());
   state.counters["ns_cell"] = per_step * 1e9 / HMAP_CELLS;
   state.counters["x_bound"] = per_step / bound;
+  state.counters["best_us"] = best * 1e6;
 }
 
 // The water from its state now, stepped by 1/20 s.
@@ -217,5 +223,6 @@ void BM_DropletErosion92160(benchmark::State &state)
     genDropletErosion(92160, p);
   }
 }
-BENCHMARK(BM_DropletErosion92160)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DropletErosion92160)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)
+  ->ComputeStatistics("min", [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); });
 }

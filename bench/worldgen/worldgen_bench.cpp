@@ -5,6 +5,8 @@
 #include "libs/inc/misc/rnd.h"
 #include <benchmark/benchmark.h>
 #include <stdio.h>
+#include <algorithm>
+#include <vector>
 
 namespace
 {
@@ -32,7 +34,11 @@ void generate(benchmark::State &state, const char *name)
 
 void BM_GenerateGame(benchmark::State &state) { generate(state, "game"); }
 void BM_GenerateMainMenu(benchmark::State &state) { generate(state, "main_menu"); }
+
+// With --benchmark_repetitions, min is the fastest repetition: on a shared machine the mean
+// follows the load.
+double fastest(const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); }
 }
 
-BENCHMARK(BM_GenerateGame)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GenerateMainMenu)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GenerateGame)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_GenerateMainMenu)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
