@@ -10,7 +10,6 @@
 #include "render/d3d_render.h"
 #include "render/dynVBWriter.h"
 #include "render/font.h"
-#include "render/rendererStubs.h"
 #include "libs/inc/misc/debug.h"
 #include "libs/inc/misc/folderWatch.h"
 #include "libs/inc/misc/input.h"

@@ -19,7 +19,6 @@
 #include "render/font.h"
 #include "render/hmRender.h"
 #include "render/postfx.h"
-#include "render/rendererStubs.h"
 #include "render/renderScene.h"
 #include "render/shadows.h"
 #include "render/sky.h"

@@ -17,7 +17,6 @@
 #include "render/hmRenderFlow.h"
 #include "render/renderHooks.h"
 #include "render/font.h"
-#include "render/rendererStubs.h"
 #include "render/renderScene.h"
 #include "render/sceneView.h"
 #include "render/sky.h"

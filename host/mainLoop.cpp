@@ -16,7 +16,6 @@
 #include "render/errorBar.h"
 #include "render/font.h"
 #include "render/hmRenderFlow.h"
-#include "render/rendererStubs.h"
 #include "render/renderScene.h"
 #include "render/sceneView.h"
 #include "render/sky.h"

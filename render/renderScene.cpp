@@ -12,7 +12,6 @@
 #include "render/renderHooks.h"
 #include "render/debugVis.h"
 #include "render/renderBatch.h"
-#include "render/rendererStubs.h"
 #include "host/appSettings.h"
 #include "render/sky.h"
 #include "render/worldShaders.h"

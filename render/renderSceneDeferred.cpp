@@ -12,7 +12,6 @@
 #include "render/d3d_shaders.h"
 #include "render/renderHooks.h"
 #include "render/debugVis.h"
-#include "render/rendererStubs.h"
 #include "render/worldShaders.h"
 #include "render/sky.h"
 #include "host/appSettings.h"

@@ -1,6 +1,7 @@
 // world_fixture.cpp -- the world test's environment: device, data files, the generated world
 // and the red field, and the renderer at the quality a test asks for.
 #include "tests/render/world_fixture.h"
+#include "render/commonFx.h"
 #include "render/hmRender.h"
 #include "render/postfx.h"
 #include "render/renderHooks.h"
@@ -53,6 +54,7 @@ void open_world()
   init_sky();
   init_land_render();
   init_postfx();
+  init_common_fx();
   create_low_res_scene_textures();
 }
 
@@ -99,9 +101,11 @@ public:
                           "mlaa_rows.sh", "mlaa_cols.sh", "mlaa_combine.sh", "dr_land.sh", "dr_water.sh",
                           "horizon.sh", "calc_norm.sh", "calc_aper.sh", "map_light.sh", "dr_shadow.sh",
                           "dr_shadow_blur.sh", "dr_calc_light.sh", "dr_final.sh", "sky.nut", "detail.dds",
-                          "foam.dds"})
+                          "foam.dds", "fx.h", "particle.h", "effect.sh", "blendPart.sh", "glowPart.sh",
+                          "postBlend.sh", "blendfx.dds", "glowfx.dds"})
       copy_data_file(f);
     CreateDirectoryA(make_full_path("gen"), nullptr);
+    CreateDirectoryA(make_full_path("test"), nullptr);
     copy_data_file("gen/main.nut");
     copy_data_file("gen/palette.nut");
     ASSERT_TRUE(have_shader_compiler());
