@@ -39,8 +39,10 @@ test-win64: win64
 
 test: test-native test-asan test-win64
 
+# The session lasts while the game the launcher's Start ran is open.
 run: win64
-	scripts/wine-session $(WINEPREFIX_DIR) scripts/wine-run $(WINEPREFIX_DIR) $(WIN)/bin/prelude.exe
+	scripts/wine-session $(WINEPREFIX_DIR) sh -c 'scripts/wine-run "$$1" $(WIN)/bin/prelude.exe; scripts/wine-wait "$$1" game.exe' \
+	  run $(WINEPREFIX_DIR)
 
 # Fuzz targets: build/fuzz/**/fuzz_*, each with the seed corpus the build writes beside it; run one
 # with e.g. build/fuzz/tests/libs/fuzz_tga -max_total_time=600 CORPUS build/fuzz/tests/libs/fuzz_tga.seeds
