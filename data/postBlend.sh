@@ -7,10 +7,14 @@
 #ifdef SINGLE_RT
 sampler2D effects : register(s0);
 
+// The surfaces' cover sums as thin layers do: 1 - exp(-sum), so that dense smoke stays its own
+// colour instead of burning white; the colour (and the light among it) is scaled alike.
 float4 psh(QuadOut i) : COLOR0
 {
     float4 e = tex2D(effects, i.uv);
-    return float4(e.rgb, saturate(e.a));
+    float a = max(e.a, 0.001);
+    float cover = 1 - exp(-a);
+    return float4(e.rgb * (cover / a), cover);
 }
 #else
 sampler2D surfaces : register(s0);

@@ -56,7 +56,7 @@ flame <- { accel = vec4f(0, 1.5, 0, 0), life = 0.8, delay = 0.0, size = 0.45,
            colorAnim = flame_colors, sizeAnim = shrink, rollAnim = null, color = 0xFFFFFFFF }
 smoke_puff <- { accel = vec4f(0.1, 0.2, 0, 0.3), life = 3.0, delay = 0.4, size = 0.6,
                 mapU = 0, mapV = 0, mapSize = 128, startRoll = 0, rollScale = 1.5,
-                colorAnim = fade_in_out, sizeAnim = billow, rollAnim = spin, color = 0x90605850 }
+                colorAnim = fade_in_out, sizeAnim = billow, rollAnim = spin, color = 0x50807c78 }
 spark <- { accel = vec4f(0, -9.8, 0, 0.5), life = 0.9, delay = 0.0, size = 0.08,
            mapU = 64, mapV = 64, mapSize = 64, startRoll = 0, rollScale = 0,
            colorAnim = quick_out, sizeAnim = null, rollAnim = null, color = 0xFFFFC060 }
@@ -107,8 +107,9 @@ function burn(e, dt)
   }
   if (frnd() < 0.3)
     add_glow_particle(around(e.pos, 0.2), vec4f(srnd() * 1.5, rndf(2, 4), srnd() * 1.5, 0.5), spark)
-  add_blend_particle(around(e.pos, 0.3) + vec4f(0, 0.8, 0, 0), vec4f(srnd() * 0.2, 0.8, srnd() * 0.2, 0.3),
-                     with(smoke_puff, { startRoll = frnd() * 6.28, mapU = (irnd() % 2) * 128 }))
+  if (frnd() < 0.3)
+    add_blend_particle(around(e.pos, 0.3) + vec4f(0, 0.8, 0, 0), vec4f(srnd() * 0.3, 1.4, srnd() * 0.3, 0.25),
+                       with(smoke_puff, { startRoll = frnd() * 6.28, mapU = (irnd() % 2) * 128 }))
 }
 
 // A smoke column at pos drifting with wind for f seconds (5 when 0 or less).

@@ -1,7 +1,8 @@
 // world_fx_test.cpp -- the common effects over the world on Wine's Direct3D 9: glow and blend
 // particles composited through the single floating-point target and through the two targets,
-// checked against the same frame without them; a trail and a lightning bolt across the view;
-// the shipped effects script's effects by name. Screenshots go to the build folder.
+// checked against the same frame without them; dense smoke in its own colour; a trail and a
+// lightning bolt across the view; the shipped effects script's effects by name. Screenshots go to
+// the build folder.
 #include "tests/render/world_fixture.h"
 #include "render/commonFx.h"
 #include "render/errorBar.h"
@@ -112,6 +113,24 @@ TEST_F(WorldFxTest, ParticlesOverTheSceneThroughEachTarget)
     EXPECT_LE(max_channel_difference(without.at(x, y), with.at(x, y)), 2);
     reset_common_fx();
   }
+}
+
+// Thirty dark puffs over one another: their cover sums past 1 in the floating-point target, and
+// the pixel takes their colour, not their summed colour burnt toward white.
+TEST_F(WorldFxTest, DenseSmokeKeepsItsColour)
+{
+  Picture without = frame();
+  vec4f at = ground(0, 0, 2);
+  for (int i = 0; i < 30; i++)
+    spawn_smoke(at, 3, 0xFF383838);
+  Picture with = frame();
+  save_side_by_side("fx_dense_smoke.png", without, with);
+  int x, y;
+  ASSERT_TRUE(project(at, x, y));
+  uint32_t c = with.at(x, y);
+  EXPECT_LT(brightness(c), 3 * 80) << std::hex << c;
+  EXPECT_LT(abs(red(c) - green(c)), 16) << std::hex << c; // grey: the red field is covered
+  reset_common_fx();
 }
 
 TEST_F(WorldFxTest, TrailAndBoltDrawnAcrossTheView)
