@@ -236,9 +236,14 @@ TEST_F(WorldHighTest, AntiAliasingRampsAStaircase)
   use_ppaa = true;
   Picture smooth = frame_of(draw_staircase);
   Picture over_stale = frame_of(draw_staircase_over_stale_targets);
-  use_ppaa = false;
+  // At low quality the screen-size targets serve the anti-aliasing all the same.
+  use_world_quality(0);
+  use_ppaa = true;
+  Picture low = frame_of(draw_staircase);
+  use_world_quality(1);
   save_side_by_side("world_mlaa_staircase.png", hard, smooth);
   EXPECT_EQ(over_stale.px, smooth.px);
+  EXPECT_EQ(low.px, smooth.px);
   // Each step's edge is a Z: the upper row darkens toward its left end, the lower row brightens
   // toward its right end, by the cover of the line between the steps' middles.
   const int upper[4] = {143, 175, 207, 239}, lower[4] = {16, 48, 80, 112};
