@@ -83,5 +83,5 @@ void draw_prim_callback(int prims, int type) { draw_prim(type, 0, prims); }
 void draw_instanced_callback(int instances, int arg)
 {
   set_instancing(instances);
-  draw_indexed(4, 0, 0, arg >> 16, 0, arg & 0xFFFF);
+  draw_indexed(4, 0, 0, int(unsigned(arg) >> 16), 0, arg & 0xFFFF);
 }

@@ -1,10 +1,11 @@
 // sceneView.h -- the view of the frame: camera matrices, projection, tint, and the sizes of the
 // quarter-resolution targets. Pure, so both trees test it.
 #pragma once
+#include "libs/inc/misc/gameApi.h"
 #include "libs/inc/misc/math3d.h"
 
 // Written by render_scene, read by every world pass and by the game-logic library.
-extern Matrix44 cur_view_itm; // camera to world: rows right, up, forward, position
+extern GAME_API Matrix44 cur_view_itm; // camera to world: rows right, up, forward, position
 extern Matrix44 cur_view_tm;  // its inverse
 extern Matrix44 cur_glob_tm;  // cur_view_tm * projection
 extern vec4f cur_glob_rk;     // per component, |row 0| + |row 1| + |row 2| of cur_glob_tm

@@ -52,9 +52,7 @@ ENTITY_NOTHING_TO_DO(init_spell_grid)
 ENTITY_NOTHING_TO_DO(spawn_monster)
 ENTITY_NOTHING_TO_DO(remove_all_monsters)
 ENTITY_NOTHING_TO_DO(spawn_monsters)
-ENTITY_NOTHING_TO_DO(do_inst_render)
 ENTITY_NOTHING_TO_DO(calc_land_norm)
-ENTITY_NOTHING_TO_DO(generate_objects)
 ENTITY_NOTHING_TO_DO(spawn_fireball_fx)
 ENTITY_NOTHING_TO_DO(fireball_explode_fx)
 ENTITY_NOTHING_TO_DO(spawn_waterball_missile_fx)
@@ -81,20 +79,15 @@ ENTITY_NOTHING_TO_DO(are_any_monsters_alive)
 ENTITY_NOTHING_TO_DO(delete_entity)
 ENTITY_NOTHING_TO_DO(new_entity_by_id)
 
-// Called by the game; this library has no spells, monsters, instances, shadows, buildings or
-// script classes of its own yet.
+// Called by the game; this library has no spells, monsters or script classes of its own yet.
 ENTITY_NOTHING_TO_DO(toggle_mana_cheat)
 ENTITY_NOTHING_TO_DO(toggle_monster_spawn)
-ENTITY_NOTHING_TO_DO(init_inst_render)
 ENTITY_NOTHING_TO_DO(init_spells_ui)
 ENTITY_NOTHING_TO_DO(close_spells_ui)
 ENTITY_NOTHING_TO_DO(spells_ui_after_resize)
 ENTITY_NOTHING_TO_DO(open_cheat_menu)
-void render_entity_shadow(float) {}
-void render_building(const HeightmapData::Surface &, int, int) {}
 void draw_spells_ui(float) {}
 void update_spells_ui(float) {}
 bool update_spells_ui_mouse(float) { return false; }
-void render_entity(float) {}
 void render_debug_vis_entity(float) {}
 void bind_entity(HSQUIRRELVM) {}

@@ -3,6 +3,7 @@
 import library
 import player
 import world
+import objects
 import gui
 import guiDraw
 import menu

@@ -34,6 +34,7 @@ void Player::onWorldGenStart() { heightAboveLand = getY(pos) - get_land_height(g
 
 void Player::onWorldGenEnd()
 {
+  generate_objects();
   float ground = get_land_height(getX(pos), getZ(pos));
   pos = make4(getX(pos), ground + maxf(heightAboveLand, 0), getZ(pos), 1);
 }
