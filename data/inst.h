@@ -105,7 +105,9 @@ MeshOut vsh(MeshIn m, InstIn i)
     MeshOut o;
     o.pos = to_clip(p);
     o.uv = m.uv;
-    o.normal = n;
+    // Bent toward the sky, so that a high sun still lights the sides of small objects as it
+    // lights the land around them (at both qualities, since the G-buffer keeps the normal).
+    o.normal = normalize(n + float3(0, 0.6, 0));
     o.tint = float4(tint, dot(float4(p, 1), depth_row));
     world_fog(p, o.keep, o.haze);
     return o;

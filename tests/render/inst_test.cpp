@@ -50,6 +50,7 @@ void release_mesh(Mesh *m)
   if (!m)
     return;
   released_meshes.push_back(m->path.data);
+  release_vb(m->vb);
   delete m;
 }
 
@@ -81,6 +82,20 @@ InstNode *node_of(int n, int stride, int extra = 0)
   return node;
 }
 
+// What init took, given back (the renderer itself never gives it back).
+void drop(InstRender &r)
+{
+  release_mesh(r.mesh);
+  destroy_shader(r.shader);
+  free_texture(r.texture);
+  r.mesh = nullptr;
+  r.shader = nullptr;
+  r.texture = nullptr;
+}
+
+InstRender *const used_renderers[] = {&stone1_inst, &menhir1_inst, &tree1_inst, &bird_body_inst, &wyvern_body_inst,
+                                      &castle_wall1_inst, &castle_wall2_inst, &tower_corner_inst};
+
 class InstTest : public ::testing::Test
 {
 protected:
@@ -95,7 +110,12 @@ protected:
     fake_reset();
     released_meshes.clear();
   }
-  void TearDown() override { free_inst_nodes(inst_free_nodes); }
+  void TearDown() override
+  {
+    for (InstRender *r : used_renderers)
+      drop(*r);
+    free_inst_nodes(inst_free_nodes);
+  }
   // The instance counts of the draws, in order.
   static std::vector<std::string> draws() { return fake_calls("set_instancing"); }
 };
@@ -181,6 +201,7 @@ TEST_F(InstTest, DeclarationMustLeaveRoomForTheEndMarker)
   BuildingInstRender fits;
   fits.init("28.mesh");
   EXPECT_EQ(((const std::vector<VsdElement> *)fits.vdecl)->size(), 31u);
+  drop(fits);
   EXPECT_EXIT(
       {
         BuildingInstRender b;
@@ -197,6 +218,7 @@ TEST_F(InstTest, PackedDrawArgumentHoldsUpTo65535VerticesAndTriangles)
   r.instances = node_of(1, 28);
   r.render();
   EXPECT_EQ(fake_calls("draw_indexed"), std::vector<std::string>{"draw_indexed 4 0 0 65535 0 65535"});
+  drop(r);
   for (auto [verts, tris] : {std::pair{65536, 3}, std::pair{3, 65536}})
   {
     test_meshes["big.mesh"] = sized_mesh(verts, tris);
