@@ -179,7 +179,7 @@ echo "start-up time: cold $cold ms, warm $warm ms"
 start low -gfx-low
 in_order "Graphics quality: low" "total start-up time: "
 compiled=$(sed -n 's/^\([a-z_]*\.sh\) ([vp]sh): .*instruction slots used.*/\1/p' "$log" | sort -u | tr '\n' ' ')
-[ "$compiled" = "calc_norm_low.sh land.sh map_light_low.sh water.sh " ] || fail "the low start compiled $compiled"
+[ "$compiled" = "calc_norm_low.sh inst.sh inst_house.sh inst_spline.sh land.sh map_light_low.sh water.sh " ] || fail "the low start compiled $compiled"
 expect_world low
 close_game
 
