@@ -12,4 +12,4 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=:$(head -1 "$work/display") WINEPREFIX=$tree/wine WINEDLLOVERRIDES=d3dcompiler_43=n WINEDEBUG=-all
 cp "$tree/bin/d3dcompiler_43.dll" "$tree/bench/inst/" 2>/dev/null
 wine "$tree/bench/inst/inst_frame.exe" "$(winepath -w "$tree/bin")" "$count" "$seconds" | tee "$work/out.txt"
-awk '/instances:/ { fps[NR] = $3 / $6; n[NR] = $1 } END { printf "%s instances: %.1f fps; %s instances: %.1f fps; ratio %.2f\n", n[1], fps[1], n[2], fps[2], fps[1] / fps[2] }' "$work/out.txt"
+awk '/^[0-9]+ instances:/ { k++; n[k] = $1; fps[k] = $3 / $6 } END { printf "%s instances: %.2f fps; %s instances: %.2f fps; the objects cost %.2f times the frame without them\n", n[1], fps[1], n[2], fps[2], fps[1] / fps[2] }' "$work/out.txt"
