@@ -64,6 +64,7 @@ struct WorldObject
   int kind;
 };
 DynArray<WorldObject> object_list;
+bool objects_generated; // false in a library just loaded, also after a rebuild while running
 int inited_quality = -1;
 
 // Objects farther than this from the camera are not drawn; the low-quality land ends at 128.
@@ -167,6 +168,7 @@ void init_inst_render()
 // nor on steep slopes. The same world gives the same objects.
 void generate_objects()
 {
+  objects_generated = true;
   object_list.clear();
   for (int z = 0; z < HMAP_SIZE; z++)
     for (int x = 0; x < HMAP_SIZE; x++)
@@ -217,9 +219,12 @@ void do_inst_render()
 
 void render_entity(float)
 {
-  // The shaders follow the graphics quality.
+  // The shaders follow the graphics quality; a library swapped in while the game runs places the
+  // world's objects again (the same ones: they follow from the world).
   if (gfx_quality != inited_quality)
     init_inst_render();
+  if (!objects_generated)
+    generate_objects();
   for (int i = 0; i < object_list.size(); i++)
   {
     const WorldObject &o = object_list[i];
