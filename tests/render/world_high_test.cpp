@@ -310,6 +310,13 @@ TEST_F(WorldHighTest, DeviceResetKeepsThePicture)
   int x, y;
   field_ground(x, y);
   EXPECT_NEAR(red(after.at(x, y)), red(before.at(x, y)), 6);
+  // The anti-aliasing's stencil on the new depth surface.
+  use_ppaa = true;
+  Picture smooth = frame(0);
+  use_ppaa = false;
+  expect_red_field(smooth);
+  EXPECT_EQ(sky_pixel(smooth), sky_pixel(before));
+  EXPECT_NE(smooth.px, after.px); // edges were smoothed
 }
 
 // The frame rate of the world at both qualities against an empty frame, at 1280x720, in one run:
