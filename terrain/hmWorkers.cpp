@@ -5,9 +5,10 @@
 // thread that has not started on it. Helpers spin for a while after each pass, since the passes
 // of an update follow each other closely, then sleep until the next one.
 //
-// A thread takes a part as a ticket that holds both the part's number and the number of parts of
-// its pass, so that a helper still leaving the pass before never takes a part of the next one
-// however many parts that has.
+// Each thread takes its own part first (the calling thread part 0, helper k part k), so that a
+// part's rows stay in the caches of one core from pass to pass, then any part still free. The
+// parts are claimed in one word with the pass's number and its number of parts, so that a
+// helper still leaving the pass before never takes a part of the next one.
 #include "terrain/hmWorkers.h"
 #include <emmintrin.h>
 #include <stdint.h>
@@ -43,16 +44,18 @@ public:
     job_fn = job;
     job_arg = arg;
     finished.store(0, std::memory_order_relaxed);
-    tickets.store(uint64_t(n) << 32, std::memory_order_release);
     bool wake_helpers;
+    unsigned pass;
     {
       std::lock_guard<std::mutex> lock(mutex);
-      generation.store(generation.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+      pass = generation.load(std::memory_order_relaxed) + 1;
+      claims.store(uint64_t(pass) << 32 | unsigned(n) << 8, std::memory_order_release);
+      generation.store(pass, std::memory_order_release);
       wake_helpers = sleeping > 0;
     }
     if (wake_helpers)
       wake.notify_all();
-    work();
+    work(0, pass);
     while (finished.load(std::memory_order_acquire) < n) // parts other threads took
       _mm_pause();
   }
@@ -63,7 +66,7 @@ private:
   WorkerJob job_fn = nullptr;
   void *job_arg = nullptr;
   std::atomic<unsigned> generation{0};
-  std::atomic<uint64_t> tickets{0}; // the pass's number of parts << 32 | the next part to take
+  std::atomic<uint64_t> claims{0}; // the pass's number << 32 | its number of parts << 8 | parts taken
   std::atomic<int> finished{0};
   std::mutex mutex;
   std::condition_variable wake;
@@ -72,28 +75,33 @@ private:
   Workers() : most_parts(partsFor(std::thread::hardware_concurrency()))
   {
     parts = most_parts;
-    for (int p = 1; p < most_parts; p++)
-      std::thread([this] { helper(); }).detach();
+    for (int k = 1; k < most_parts; k++)
+      std::thread([this, k] { helper(k); }).detach();
   }
 
   static int partsFor(unsigned cores) { return int(cores < 2 ? 1 : cores < MAX_PARTS ? cores : MAX_PARTS); }
 
-  // Does parts of the current pass until none is left to take. A part taken is of the pass
-  // that set the tickets last, and that pass waits for it, so job_fn and job_arg are its own.
-  void work()
+  // Does parts of pass number pass, part own first, until none is left to take. A part taken
+  // is of that pass, and the pass waits for it, so job_fn and job_arg are its own.
+  void work(int own, unsigned pass)
   {
+    uint64_t c = claims.load(std::memory_order_acquire);
     for (;;)
     {
-      uint64_t ticket = tickets.fetch_add(1, std::memory_order_acq_rel);
-      int n = int(ticket >> 32), p = int(ticket & 0xffffffffu);
-      if (p >= n)
+      int n = int(c >> 8 & 255);
+      unsigned free = ~unsigned(c) & ((1u << n) - 1);
+      if (unsigned(c >> 32) != pass || !free)
         return;
+      int p = free >> own & 1 ? own : __builtin_ctz(free);
+      if (!claims.compare_exchange_weak(c, c | 1u << p, std::memory_order_acq_rel, std::memory_order_acquire))
+        continue; // c holds the claims as they are now
       job_fn(p, n, job_arg);
       finished.fetch_add(1, std::memory_order_release);
+      c = claims.load(std::memory_order_acquire);
     }
   }
 
-  void helper()
+  void helper(int own)
   {
     unsigned seen = 0;
     for (;;)
@@ -113,7 +121,7 @@ private:
         now = generation.load(std::memory_order_acquire);
       }
       seen = now;
-      work();
+      work(own, now);
     }
   }
 };
