@@ -80,15 +80,15 @@ void draw_ribbons(float t, float f)
 }
 
 // The effects targets over the scene image: the surfaces premultiplied, the light added.
-void composite(bool single)
+void composite()
 {
   set_blend_none();
   set_cull_mode(1);
   set_zwrite(true);
   set_render_target(scene_image_tex, 0, true);
   set_render_target(nullptr, 1, false);
-  set_shader(post_blend_shader[single]);
-  if (single)
+  set_shader(post_blend_shader[single_fx_target]);
+  if (single_fx_target)
     set_texture(0, postfx_fp16_rt);
   else
   {
@@ -155,9 +155,7 @@ void init_common_fx()
 
 void render_common_fx(float t, float f)
 {
-  // A reset that could not make the floating-point target again leaves the two targets.
-  const bool single = single_fx_target && postfx_fp16_rt;
-  if (single)
+  if (single_fx_target)
     set_render_target(postfx_fp16_rt, 0, true);
   else
   {
@@ -182,7 +180,8 @@ void render_common_fx(float t, float f)
     Shader *shader;
     Texture *tex;
     const ParticlePool &pool;
-  } pools[2] = {{blend_part_shader[single], blend_tex, blend_pool}, {glow_part_shader[single], glow_tex, glow_pool}};
+  } pools[2] = {{blend_part_shader[single_fx_target], blend_tex, blend_pool},
+                {glow_part_shader[single_fx_target], glow_tex, glow_pool}};
   for (auto &p : pools)
   {
     set_shader(p.shader);
@@ -197,10 +196,10 @@ void render_common_fx(float t, float f)
   set_vdecl(ribbon_decl);
   set_vb(0, w.vb, 0, int(sizeof(RibbonVertex)));
   set_vb(1, nullptr, 0, 0);
-  set_shader(effect_shader[single]);
+  set_shader(effect_shader[single_fx_target]);
   w.begin(draw_prim_callback, TRIANGLE_LIST);
   draw_ribbons(t, f);
   w.flush(true);
 
-  composite(single);
+  composite();
 }
