@@ -22,6 +22,9 @@ enum
   VKEY_DOWN = 0x28,
   VKEY_SNAPSHOT = 0x2C, // PrintScreen
   VKEY_F1 = 0x70,
+  VKEY_F3 = 0x72,
   VKEY_F5 = 0x74,
   VKEY_F6 = 0x75,
+  VKEY_F9 = 0x78,
+  VKEY_F12 = 0x7B,
 };
