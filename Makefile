@@ -7,7 +7,7 @@ WIN := $(BUILD)/win64
 WINEPREFIX_DIR := $(abspath $(WIN))/wine
 CMAKE := cmake -G Ninja -Wno-dev
 
-.PHONY: all deps native asan win64 test test-native test-asan test-win64 run bench fuzz
+.PHONY: all deps native asan win64 test test-native test-asan test-win64 run bench fuzz soak
 
 all: native win64
 
@@ -43,6 +43,11 @@ test: test-native test-asan test-win64
 run: win64
 	scripts/wine-session $(WINEPREFIX_DIR) sh -c 'scripts/wine-run "$$1" $(WIN)/bin/prelude.exe; scripts/wine-wait "$$1" game.exe' \
 	  run $(WINEPREFIX_DIR)
+
+# The long run under Wine, not part of test: hot reloads while the game runs, then play mode, with
+# the game's memory sampled throughout (tests/host/modes_soak.sh; SOAK_ARGS="CYCLES PLAY_SECONDS").
+soak: win64
+	tests/host/modes_soak.sh $(WIN)/bin $(WIN)/deps/entity/entity_b.dll $(WIN)/soak $(SOAK_ARGS)
 
 # Fuzz targets: build/fuzz/**/fuzz_*, each with the seed corpus the build writes beside it; run one
 # with e.g. build/fuzz/tests/libs/fuzz_tga -max_total_time=600 CORPUS build/fuzz/tests/libs/fuzz_tga.seeds

@@ -1,0 +1,241 @@
+#!/bin/bash
+# modes_e2e.sh -- a player's whole path through the game at one graphics quality, from a copy of
+# the built data folder in a fresh Wine prefix under its own Xvfb: the launcher's Start, the main
+# menu over the flying menu world, Play into a new world and walking in it, Esc and the game menu
+# freezing the world, F5, Shift+F5 and F6 changing the picture, PrintScreen, the developer's new
+# world (G) and erosion (R), and the game menu's Quit with the shutdown in order and nothing left
+# running. Every screenshot stays in WORKDIR.
+# Usage: modes_e2e.sh low|high DATA_FOLDER WORKDIR
+set -u
+quality=$1
+bin=$(readlink -f "$2")
+mkdir -p "$3" && work=$(cd "$3" && pwd)
+here=$(dirname "$(readlink -f "$0")")
+py=/usr/bin/python3
+
+export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES=d3dcompiler_43=n
+
+pid= xvfb=
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  wineserver -k 2>/dev/null
+  wineserver -w 2>/dev/null
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  rm -rf "$WINEPREFIX"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+rm -f "$work/display" "$work"/*.png
+Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "FAIL: no Xvfb"; exit 1; }
+export DISPLAY=:$(head -1 "$work/display")
+
+"$here/../../scripts/wine-prefix" "$work/template-prefix"
+rm -rf "$WINEPREFIX" "$work/data"
+cp -a "$work/template-prefix" "$WINEPREFIX"
+mkdir -p "$work/data"
+cp -a "$bin/." "$work/data/"
+rm -rf "$work/data/shots"
+data=$work/data
+wineserver -p0 </dev/null >/dev/null 2>&1
+
+log=$work/prelude.log
+fail() {
+  echo "FAIL ($quality): $*"
+  [ -f "$log" ] && grep -v '^ALSA\|XGetInputFocus' "$log" | tail -40 | sed 's/^/  log: /'
+  exit 1
+}
+geometry() { eval "$(xdotool getwindowgeometry --shell "$W")"; }
+shoot() { import -window root "$work/$1.png" 2>/dev/null || fail "no screenshot"; }
+# changed A B: the share of the client area that differs between two screenshots, in percent.
+changed() { $py "$here/modes_screen.py" diff "$work/$1.png" "$work/$2.png" "$X" "$Y" "$WIDTH" "$HEIGHT" | awk '{ print $2 }' | tr -d %; }
+# mean_change A B: the mean channel difference between two screenshots (0 to 255).
+mean_change() { $py "$here/modes_screen.py" diff "$work/$1.png" "$work/$2.png" "$X" "$Y" "$WIDTH" "$HEIGHT" | awk '{ print $4 }'; }
+above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
+# The menu's buttons on screen: sets BUTTONS to their centres, top to bottom.
+find_buttons() {
+  BUTTONS=
+  for _ in $(seq 50); do
+    geometry
+    shoot "$1" && BUTTONS=$($py "$here/modes_screen.py" buttons "$work/$1.png" "$X" "$Y" "$WIDTH" "$HEIGHT") \
+      && [ "$(echo "$BUTTONS" | wc -l)" = "$2" ] && return 0
+    sleep 0.2
+  done
+  fail "$1: not the $2 buttons of the menu on screen (found: ${BUTTONS:-none})"
+}
+# menu_gone NAME: true once a screenshot shows no menu (slow frames come late).
+menu_gone() {
+  for _ in $(seq 15); do
+    shoot "$1"
+    $py "$here/modes_screen.py" buttons "$work/$1.png" "$X" "$Y" "$WIDTH" "$HEIGHT" >/dev/null || return 0
+    sleep 0.3
+  done
+  return 1
+}
+button() { echo "$BUTTONS" | sed -n "${1}p" | awk '{ print $1, $2 }'; }
+lines() { grep -c -F -- "$1" "$log"; }
+wait_lines() { # wait_lines TEXT COUNT: until the log holds COUNT lines with TEXT
+  for _ in $(seq 150); do [ "$(lines "$1")" -ge "$2" ] && return 0; sleep 0.1; done
+  fail "no log line '$1' (want $2, have $(lines "$1"))"
+}
+key() { xdotool key --window "$W" "$@"; sleep 0.6; }
+# shifted KEY: typed while Shift is held, as a player holds it: the update that sees the key go
+# down tests whether Shift is held at that moment, and a slow frame may come first.
+shifted() {
+  xdotool keydown --window "$W" Shift_L
+  sleep 0.5
+  xdotool key --window "$W" "$1"
+  sleep 0.5
+  xdotool keyup --window "$W" Shift_L
+  sleep 0.3
+}
+
+# 1. The launcher: fullscreen, the graphics quality, Start.
+(cd "$work" && exec wine "$data/prelude.exe" >"$log" 2>&1) &
+pid=$!
+L=
+for _ in $(seq 150); do
+  L=$(xdotool search --name '^Velmora Launcher$' 2>/dev/null | head -1)
+  [ -n "$L" ] && break
+  sleep 0.2
+done
+[ -n "$L" ] || fail "no launcher window"
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$L")"
+point() { E2E_FONT=$data/font.tga $py "$here/../launcher/e2e_screen.py" point "$1" "$WIDTH" "$HEIGHT"; }
+# Fullscreen: without a window manager a maximised window gets a small default size.
+for option in fullscreen "quality-$quality"; do
+  read -r ox oy < <(point "$option")
+  xdotool mousemove --window "$L" "$ox" "$oy" click 1
+  sleep 0.3
+done
+read -r sx sy < <(point start)
+xdotool mousemove --window "$L" "$sx" "$sy" click 1
+# The launcher logs its own start-up time first, the game its after that.
+W=
+for _ in $(seq 300); do
+  W=$(xdotool search --name '^Velmora 0.15 DEMO$' 2>/dev/null | head -1)
+  [ -n "$W" ] && [ "$(lines "total start-up time")" = 2 ] && break
+  sleep 0.2
+done
+[ -n "$W" ] && [ "$(lines "total start-up time")" = 2 ] || fail "Start did not run game.exe"
+gpid=$(xdotool getwindowpid "$W" 2>/dev/null)
+grep -q "Graphics quality: $quality" "$log" || fail "game.exe did not start at the launcher's quality $quality"
+echo "game.exe started: $(grep -F 'total start-up time' "$log" | tail -1)"
+
+# 2. The main menu over the menu world, which flies by.
+xdotool mousemove --window "$W" 5 5
+find_buttons menu 2
+geometry
+$py "$here/game_screen.py" world "$work/menu.png" "$X" "$Y" "$WIDTH" "$HEIGHT" >/dev/null || fail "no world behind the main menu"
+sleep 1
+shoot menu-later
+flight=$(changed menu menu-later)
+echo "main menu in a ${WIDTH}x${HEIGHT} window, the flight changed $flight% in a second"
+above "$flight" 5 || fail "the main menu's world does not fly"
+
+# 3. Play: a new world "game", the menu gone; walking forward moves the camera.
+worlds=$(lines "generated world in")
+read -r px py_ < <(button 1)
+xdotool mousemove --window "$W" "$px" "$py_" click 1
+wait_lines "generated world in" $((worlds + 1))
+xdotool mousemove --window "$W" $((WIDTH / 2)) $((HEIGHT / 2))
+sleep 1.5
+menu_gone play || fail "the main menu is still on screen in play"
+sleep 1
+shoot play-still
+still=$(changed play play-still)
+xdotool keydown --window "$W" w
+sleep 1.5
+xdotool keyup --window "$W" w
+shoot play-walked
+walked=$(changed play-still play-walked)
+echo "play: standing still changed $still% in a second, walking $walked%"
+above "$walked" "$(awk -v s="$still" 'BEGIN { print 2 * s + 5 }')" || fail "walking did not move the camera"
+
+# 4. Esc: the game menu; the world stands still behind it.
+key Escape
+xdotool mousemove --window "$W" 5 5
+find_buttons game-menu 4
+sleep 1 # the tooltip of the button the pointer crossed goes
+shoot frozen-before
+sleep 1
+shoot frozen
+frozen=$(mean_change frozen-before frozen)
+echo "game menu: the picture changed by $frozen on average in a second"
+above "$frozen" 0.05 && fail "the world goes on behind the game menu"
+
+# 5. The picture keys, each against the picture before it (the world stands still): the mean
+# change of its pixels.
+prev=frozen
+for k in F5 shift+F5 F6; do
+  case $k in shift+*) shifted "${k#shift+}" ;; *) key "$k" ;; esac
+  # Frames are slow in software: the picture may take a few to change. Anti-aliasing changes
+  # only edges: a change is a mean above 0.01 or pixels off by more than 24.
+  for _ in $(seq 8); do
+    shoot "key-$k"
+    c=$(mean_change "$prev" "key-$k") share=$(changed "$prev" "key-$k")
+    above "$c" 0.01 || above "$share" 0.005 && break
+    sleep 0.3
+  done
+  echo "$k changed the picture by $c on average, $share% of it by more than 24"
+  moved=; above "$c" 0.01 || above "$share" 0.005 && moved=yes
+  # Land shadows are a high-quality feature: low quality draws no aperture.
+  if [ "$k" = shift+F5 ] && [ "$quality" = low ]; then
+    [ -n "$moved" ] && fail "Shift+F5 changed the low-quality picture"
+  else
+    [ -n "$moved" ] || fail "$k did not change the picture"
+  fi
+  prev=key-$k
+done
+
+# 6. PrintScreen: a PNG of the window in shots/.
+key Print
+wait_lines "screenshot captured to" 1
+png=$(ls "$data"/shots/shot*.png 2>/dev/null | head -1)
+[ -n "$png" ] || fail "no PNG in shots/"
+echo "PrintScreen wrote $(basename "$png")"
+
+# 7. F9: developer mode (the game menu closes); G a new world from a new seed, R erosion.
+key F9
+menu_gone developer || fail "the game menu stays in developer mode"
+seeds=$(lines "game_rnd_seed=")
+key g
+wait_lines "generated world in" $((worlds + 2))
+[ "$(lines "game_rnd_seed=")" -gt "$seeds" ] || fail "G logged no seed"
+[ "$(grep -F "game_rnd_seed=" "$log" | tail -2 | sort -u | wc -l)" = 2 ] || fail "G used the seed of the world before"
+sleep 1
+shoot new-world
+c=$(changed developer new-world)
+echo "G: a new world, $c% of the picture changed"
+above "$c" 20 || fail "G did not show a new world"
+key r
+wait_lines "erosion droplets in" 1
+sleep 1.5
+shoot eroded
+c=$(changed new-world eroded)
+echo "R: $(grep -F "erosion droplets in" "$log" | tail -1 | sed 's/^ *//'), $c% of the picture changed"
+above "$c" 1 || fail "R did not change the land"
+
+# 8. Esc, then the game menu's Quit: exit code 0, the shutdown in its order, nothing left.
+xdotool mousemove --window "$W" 5 5
+key Escape
+find_buttons quit-menu 4
+read -r qx qy < <(button 4)
+xdotool mousemove --window "$W" "$qx" "$qy" click 1
+for _ in $(seq 150); do [ -n "$gpid" ] && kill -0 "$gpid" 2>/dev/null || break; sleep 0.1; done
+[ -n "$gpid" ] && kill -0 "$gpid" 2>/dev/null && fail "Quit did not end the game"
+for _ in $(seq 50); do grep -q "closed all systems" "$log" && break; sleep 0.1; done
+at=0
+for line in "closing..." "closing BASS" "close d3d" "closed all systems"; do
+  n=$(grep -nF -- "$line" "$log" | awk -F: -v at="$at" '$1 > at { print $1; exit }')
+  [ -n "$n" ] || fail "log line '$line' missing or out of order"
+  at=$n
+done
+pgrep -f "$data/game.exe" >/dev/null && fail "a game.exe process is left"
+pgrep -f "$data/prelude.exe" >/dev/null && fail "a prelude.exe process is left"
+pid=
+echo "PASS ($quality)"
