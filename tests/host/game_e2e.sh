@@ -125,14 +125,15 @@ grep -q "BASS init OK" "$log" && fail "a sound device without a sound server"
 expect_world menu
 echo "main menu: $(cat "$work/menu.txt")"
 
-# 2. PrintScreen: a PNG in the new folder shots/ showing what the window shows.
+# 2. PrintScreen: a PNG of the window's size in the new folder shots/ showing the world (the main
+# menu's camera flies; modes_e2e.sh compares the PNG with the window in the still game menu).
 xdotool key --window "$W" Print
 for _ in $(seq 50); do grep -q "screenshot captured to" "$log" && break; sleep 0.1; done
 grep -q "screenshot captured to" "$log" || fail "no screenshot taken"
 shoot printscreen
 png=$(ls "$data"/shots/shot*.png 2>/dev/null | head -1)
 [ -n "$png" ] || fail "no PNG in shots/"
-$screen same "$work/printscreen.png" "$X" "$Y" "$WIDTH" "$HEIGHT" "$png" || fail "the PNG is not the window's picture"
+$screen world "$png" 0 0 "$WIDTH" "$HEIGHT" >"$work/png.txt" || { cat "$work/png.txt"; fail "the PNG is not a picture of the world at the window's size"; }
 xdotool key --window "$W" Print
 for _ in $(seq 50); do [ "$(ls "$data"/shots | wc -l)" = 2 ] && break; sleep 0.1; done
 [ "$(ls "$data"/shots | wc -l)" = 2 ] || fail "a second screenshot in the same second overwrote the first"

@@ -3,7 +3,7 @@
 # the built data folder in a fresh Wine prefix under its own Xvfb: the launcher's Start, the main
 # menu over the flying menu world, Play into a new world and walking in it, Esc and the game menu
 # freezing the world, F5, Shift+F5 and F6 changing the picture, PrintScreen, the developer's new
-# world (G) and erosion (R), and the game menu's Quit with the shutdown in order and nothing left
+# world (G), erosion (Ctrl+R), and the game menu's Quit with the shutdown in order and nothing left
 # running. Every screenshot stays in WORKDIR.
 # Usage: modes_e2e.sh low|high DATA_FOLDER WORKDIR
 set -u
@@ -82,14 +82,15 @@ wait_lines() { # wait_lines TEXT COUNT: until the log holds COUNT lines with TEX
   fail "no log line '$1' (want $2, have $(lines "$1"))"
 }
 key() { xdotool key --window "$W" "$@"; sleep 0.6; }
-# shifted KEY: typed while Shift is held, as a player holds it: the update that sees the key go
-# down tests whether Shift is held at that moment, and a slow frame may come first.
-shifted() {
-  xdotool keydown --window "$W" Shift_L
+# held MODIFIER KEY: the key typed while the modifier is held, as a player holds it: the update
+# that sees the key go down tests whether the modifier is held at that moment, and a slow frame
+# may come first.
+held() {
+  xdotool keydown --window "$W" "$1"
   sleep 0.5
-  xdotool key --window "$W" "$1"
+  xdotool key --window "$W" "$2"
   sleep 0.5
-  xdotool keyup --window "$W" Shift_L
+  xdotool keyup --window "$W" "$1"
   sleep 0.3
 }
 
@@ -172,7 +173,7 @@ above "$frozen" 0.05 && fail "the world goes on behind the game menu"
 # change of its pixels.
 prev=frozen
 for k in F5 shift+F5 F6; do
-  case $k in shift+*) shifted "${k#shift+}" ;; *) key "$k" ;; esac
+  case $k in shift+*) held Shift_L "${k#shift+}" ;; *) key "$k" ;; esac
   # Frames are slow in software: the picture may take a few to change. Anti-aliasing changes
   # only edges: a change is a mean above 0.01 or pixels off by more than 24.
   for _ in $(seq 8); do
@@ -192,14 +193,18 @@ for k in F5 shift+F5 F6; do
   prev=key-$k
 done
 
-# 6. PrintScreen: a PNG of the window in shots/.
+# 6. PrintScreen: a PNG in shots/ of what the window shows (the world stands still).
 key Print
 wait_lines "screenshot captured to" 1
 png=$(ls "$data"/shots/shot*.png 2>/dev/null | head -1)
 [ -n "$png" ] || fail "no PNG in shots/"
-echo "PrintScreen wrote $(basename "$png")"
+shoot printscreen
+$py "$here/game_screen.py" same "$work/printscreen.png" "$X" "$Y" "$WIDTH" "$HEIGHT" "$png" >"$work/png.txt" \
+  || { cat "$work/png.txt"; fail "the PNG is not the window's picture"; }
+echo "PrintScreen wrote $(basename "$png"): $(cat "$work/png.txt")"
 
-# 7. F9: developer mode (the game menu closes); G a new world from a new seed, R erosion.
+# 7. F9: developer mode (the game menu closes); G a new world from a new seed; F9 again: play,
+# the player on the new land where the first play began; Ctrl+R: erosion, the land morphing.
 key F9
 menu_gone developer || fail "the game menu stays in developer mode"
 seeds=$(lines "game_rnd_seed=")
@@ -207,18 +212,19 @@ key g
 wait_lines "generated world in" $((worlds + 2))
 [ "$(lines "game_rnd_seed=")" -gt "$seeds" ] || fail "G logged no seed"
 [ "$(grep -F "game_rnd_seed=" "$log" | tail -2 | sort -u | wc -l)" = 2 ] || fail "G used the seed of the world before"
-sleep 1
+key F9
+sleep 1.5
 shoot new-world
-c=$(changed developer new-world)
-echo "G: a new world, $c% of the picture changed"
+c=$(changed play new-world)
+echo "G: a new world, $c% of the first play's picture changed"
 above "$c" 20 || fail "G did not show a new world"
-key r
+held Control_L r
 wait_lines "erosion droplets in" 1
 sleep 1.5
 shoot eroded
 c=$(changed new-world eroded)
-echo "R: $(grep -F "erosion droplets in" "$log" | tail -1 | sed 's/^ *//'), $c% of the picture changed"
-above "$c" 1 || fail "R did not change the land"
+echo "Ctrl+R: $(grep -F "erosion droplets in" "$log" | tail -1 | sed 's/^ *//'), $c% of the picture changed"
+above "$c" 1 || fail "Ctrl+R did not change the land"
 
 # 8. Esc, then the game menu's Quit: exit code 0, the shutdown in its order, nothing left.
 xdotool mousemove --window "$W" 5 5

@@ -57,6 +57,15 @@ void draw_warp_frame(float step, float effect_time)
   warp_steps[1] = effect_time;
 }
 
+// The player's own functions live in the game-logic library; this test is that library.
+Player::Player() : pos(zero4()), heightAboveLand(0) {}
+const char *Player::getClassName() { return "Player"; }
+void Player::onWorldGenStart() {}
+void Player::move(float, float, vec4f, const Matrix44 &, int) {}
+vec4f Player::getEyePos() { return pos; }
+void Player::reset() {}
+void Player::onWorldGenEnd() {}
+
 namespace
 {
 class FakeWindow : public InputSystem
