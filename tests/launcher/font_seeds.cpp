@@ -1,5 +1,5 @@
 // font_seeds.cpp -- seeds for fuzz_font: font_seeds OUTDIR GRID.tga writes the launcher's texts
-// laid out in several ways on the 64x64 font grid that fontgen draws with 4-pixel cells.
+// laid out in several ways on the font grid that fontgen draws (16 by 16 cells).
 #include "libs/inc/misc/fileStream.h"
 #include "libs/inc/misc/tga.h"
 #include <stdio.h>
@@ -30,9 +30,9 @@ int main(int argc, char **argv)
     fprintf(stderr, "font_seeds: %s: %s\n", argv[2], e.message);
     return 1;
   }
-  if (w != 64 || h != 64)
+  if (w % 16 || h % 16 || w > 16 * 12 || h > 16 * 12)
   {
-    fprintf(stderr, "font_seeds: %s is %dx%d, not 64x64\n", argv[2], w, h);
+    fprintf(stderr, "font_seeds: %s is %dx%d, not a grid of 16 by 16 cells of at most 12x12\n", argv[2], w, h);
     return 1;
   }
   std::string grid;
@@ -54,7 +54,7 @@ int main(int argc, char **argv)
   int written = 0;
   for (const auto &c : cases)
   {
-    std::string seed = {3, 3, char(c.scale), char(c.x), char(c.y), char(c.alignX), char(c.alignY),
+    std::string seed = {char(w / 16 - 1), char(h / 16 - 1), char(c.scale), char(c.x), char(c.y), char(c.alignX), char(c.alignY),
                         char(strlen(c.text))};
     seed += c.text;
     seed += grid;

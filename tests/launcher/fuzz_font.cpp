@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
   if (size < 8)
     return 0;
-  int w = 16 * (1 + data[0] % 4), h = 16 * (1 + data[1] % 4), scale = 1 + data[2] % 5;
+  // Cells of 1 to 12 pixels a side: the build's font grid has 9 by 12.
+  int w = 16 * (1 + data[0] % 12), h = 16 * (1 + data[1] % 12), scale = 1 + data[2] % 5;
   float x = float(int8_t(data[3])), y = float(int8_t(data[4]));
   int alignX = data[5] % 3 - 1, alignY = data[6] % 3 - 1;
   size_t textLen = data[7] % 48;
