@@ -27,6 +27,8 @@ const Texture *bound_texture;
 void log(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 void log(const char *fmt, ...)
 {
+  if (!fake.recording)
+    return;
   char line[256];
   va_list args;
   va_start(args, fmt);
@@ -76,7 +78,8 @@ void *lock_vb(VertexBuffer *vb, int offset, int size)
 {
   log("lock_vb %d %d", offset, size);
   std::vector<uint8_t> &m = vb_memory[vb].data;
-  memset(m.data(), 0xCD, m.size()); // discarded: nothing of the last contents may be read
+  if (fake.recording)
+    memset(m.data(), 0xCD, m.size()); // discarded: nothing of the last contents may be read
   return m.data() + offset;
 }
 
@@ -95,6 +98,8 @@ void set_vb(int stream, VertexBuffer *vb, int offset, int stride)
 void draw_prim(int prim_type, int start_vertex, int prim_count)
 {
   log("draw_prim %d %d %d", prim_type, start_vertex, prim_count);
+  if (!fake.recording)
+    return;
   int per = prim_type == 4 ? 3 : prim_type == 2 ? 2 : 1;
   FakeDraw d{prim_type, prim_count, stream0_stride, bound_shader, bound_texture, {}};
   const std::vector<uint8_t> &m = vb_memory[stream0].data;

@@ -25,6 +25,7 @@ struct FakeDevice
   std::vector<FakeDraw> draws;
   std::vector<std::string> missingTextures; // get_texture fails for these names
   float vsConstants[256][4];
+  bool recording = true; // false: nothing logged, kept or overwritten, for benchmarks
 };
 
 extern FakeDevice fake;
