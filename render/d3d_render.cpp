@@ -308,7 +308,14 @@ void draw_postfx()
 
 void clear_view(D3dColor color)
 {
-  d3d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, color.u, 1.0f, 0);
+  // Depth and stencil only where a depth surface is bound: asked for without one, the whole
+  // clear fails and the target keeps its old pixels (the back buffer has none of its own).
+  IDirect3DSurface9 *depth = nullptr;
+  DWORD flags = D3DCLEAR_TARGET;
+  if (SUCCEEDED(d3d->GetDepthStencilSurface(&depth)) && depth)
+    flags |= D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL;
+  release_com(depth);
+  d3d->Clear(0, nullptr, flags, color.u, 1.0f, 0);
 }
 void clear_view_color(D3dColor color) { d3d->Clear(0, nullptr, D3DCLEAR_TARGET, color.u, 1.0f, 0); }
 void clear_view_z() { d3d->Clear(0, nullptr, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0); }

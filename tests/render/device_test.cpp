@@ -476,6 +476,25 @@ TEST_F(States, CopiesAndBackBuffer)
   release_texture(screen);
 }
 
+// The back buffer has no depth surface: clear_view still clears its colour.
+TEST(Device, ClearViewOnTheBackBuffer)
+{
+  set_back_buffer_rt();
+  set_viewport(0, 0, d3d_wd, d3d_ht);
+  for (uint32_t color : {0xFF204060u, 0xFF605040u})
+  {
+    {
+      Scene scene;
+      clear_view(color);
+    }
+    int w, h;
+    std::vector<uint32_t> p = read_pixels(nullptr, w, h);
+    ASSERT_EQ(p.size(), size_t(w) * h);
+    EXPECT_EQ(p[0] & 0xFFFFFF, color & 0xFFFFFF);
+    EXPECT_EQ(p.back() & 0xFFFFFF, color & 0xFFFFFF);
+  }
+}
+
 TEST(Device, ClipOfTheGrabRectangle)
 {
   struct Case
