@@ -54,8 +54,10 @@ fail() {
 
 # start NAME ARGS...: game.exe with its log in NAME.log; waits for the window and the end of
 # start-up; sets W X Y WIDTH HEIGHT, and splash when the loading screen was seen while it started.
+# The screen is only grabbed while it starts (the loading screen shows for well under a second) and
+# looked at afterwards.
 start() {
-  local name=$1 w; shift
+  local name=$1 w shots=0 i; shift
   log=$work/$name.log
   (cd "$work" && exec wine "$data/game.exe" "$@" >"$log" 2>&1) &
   pid=$!
@@ -64,17 +66,18 @@ start() {
     w=$(xdotool search --name '^Velmora 0.15 DEMO$' 2>/dev/null | head -1)
     grep -q "total start-up time" "$log" && W=$w
     [ -n "$W" ] && break
-    if [ -n "$w" ] && [ -z "$splash" ] && eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null)" &&
-      import -window root "$work/$name-loading.png" 2>/dev/null &&
-      $screen splash "$work/$name-loading.png" "$X" "$Y" "$WIDTH" "$HEIGHT" >/dev/null; then
-      splash=seen
+    if [ -n "$w" ] && import -window root "$work/$name-loading-$shots.png" 2>/dev/null; then
+      shots=$((shots + 1))
       continue
     fi
     kill -0 "$pid" 2>/dev/null || fail "$name: game.exe exited during start-up"
-    sleep 0.2
+    sleep 0.1
   done
   [ -n "$W" ] || fail "$name: no window after start-up"
   eval "$(xdotool getwindowgeometry --shell "$W")"
+  for ((i = 0; i < shots; i++)); do
+    $screen splash "$work/$name-loading-$i.png" "$X" "$Y" "$WIDTH" "$HEIGHT" >/dev/null && { splash=seen; break; }
+  done
 }
 
 # The log's lines in this order (each a fixed string).

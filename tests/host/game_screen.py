@@ -58,9 +58,12 @@ def overlay(hint, stats):
     # beside it.
     hint_box, beside = (0, 2 * L, 11 * L, 3 * L), (12 * L, 2 * L, 23 * L, 3 * L)
     # The help text hangs from one line below the top; the box of numbers is 12 by 14 of the
-    # statistics' lines at the top right, its shade darker than the sky and its texts white.
+    # statistics' lines at the top right, its shade darker than what lies beside its left edge
+    # in the same frame (the main menu's camera flies between the two pictures) and its texts
+    # white.
     help_box, stats_box = (L, L, 16 * L, 16 * L), (w - 12 * S, 0, w, 14 * S)
-    m0, m1 = ImageStat.Stat(hint.crop(stats_box)).mean, ImageStat.Stat(stats.crop(stats_box)).mean
+    inside, outside = (w - 12 * S, 0, w - 11 * S, 14 * S), (w - 13 * S, 0, w - 12 * S, 14 * S)
+    m0, m1 = ImageStat.Stat(stats.crop(outside)).mean, ImageStat.Stat(stats.crop(inside)).mean
     sky = sum(ImageStat.Stat(hint.crop(beside)).mean)
     lighter = lambda p: sum(p) > sky + 120
     found = {'hint': count(hint, hint_box, lighter), 'beside': count(hint, beside, lighter),
