@@ -10,29 +10,9 @@ mkdir -p "$3" && work=$(cd "$3" && pwd)
 here=$(dirname "$(readlink -f "$0")")
 screen="/usr/bin/python3 $here/menu_screen.py"
 
-export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES=d3dcompiler_43=n
-
-pid= xvfb=
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null
-  wineserver -k 2>/dev/null
-  wineserver -w 2>/dev/null
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-  rm -rf "$WINEPREFIX"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
-rm -f "$work/display"
-Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "FAIL: no Xvfb"; exit 1; }
-export DISPLAY=:$(head -1 "$work/display")
-
-"$here/../../scripts/wine-prefix" "$work/template-prefix"
-rm -rf "$WINEPREFIX" "$work/bin" "$work/compiler"
-cp -a "$work/template-prefix" "$WINEPREFIX"
+. "$here/../e2e_session.sh"
+e2e_session "$work" 1600x900
+rm -rf "$work/bin" "$work/compiler"
 # The data folder "bin" and the library's sources "compiler" beside it, as the game looks for them.
 mkdir -p "$work/bin" "$work/compiler"
 cp -a "$bin/." "$work/bin/"

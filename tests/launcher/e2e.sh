@@ -9,32 +9,9 @@ here=$(dirname "$(readlink -f "$0")")
 screen="/usr/bin/python3 $here/e2e_screen.py"
 export E2E_FONT=$font # the layout unit follows its cell height
 
-export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES=d3dcompiler_43=n
-
-pid= xvfb=
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null
-  wineserver -k 2>/dev/null
-  wineserver -w 2>/dev/null
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-  rm -rf "$WINEPREFIX"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
-# A display of its own (a free number): no other test's window can cover this one or take
-# its clicks.
-rm -f "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "FAIL: no Xvfb"; exit 1; }
-export DISPLAY=:$(head -1 "$work/display")
-
-template=$work/template-prefix
-"$here/../../scripts/wine-prefix" "$template"
-rm -rf "$WINEPREFIX" "$work/run"
-cp -a "$template" "$WINEPREFIX" # fresh registry each run, without the first start's cost
+. "$here/../e2e_session.sh"
+e2e_session "$work" 1280x720 # a fresh registry each run, without the first start's cost
+rm -rf "$work/run"
 # A data folder whose name has a space and reads like one of the game's options.
 data="$work/run/Velmora Games -gfx-low"
 mkdir -p "$data"

@@ -1,0 +1,33 @@
+# e2e_session.sh -- what every end-to-end test under Wine starts from, sourced by them: a fresh
+# copy of a Wine prefix (made once as WORKDIR/template-prefix) on an Xvfb display of the test's
+# own, so that no other test's window can cover its windows or take its clicks; both are gone
+# when the test ends, with the program in $pid and a sound server pulse.sh started.
+export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES=d3dcompiler_43=n
+
+pid= xvfb=
+e2e_cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  [ -n "${PULSE_PID:-}" ] && pulse_stop
+  wineserver -k 2>/dev/null
+  wineserver -w 2>/dev/null
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  rm -rf "$WINEPREFIX"
+}
+
+# e2e_session WORKDIR WIDTHxHEIGHT: the display (its screen that size) and the prefix
+# WORKDIR/prefix; exits the test when there is no display.
+e2e_session() {
+  local work=$1
+  export WINEPREFIX=$work/prefix
+  trap e2e_cleanup EXIT
+  trap 'exit 1' INT TERM HUP
+  rm -f "$work/display"
+  Xvfb -displayfd 3 -screen 0 "$2x24" -nolisten tcp 3>"$work/display" 2>/dev/null &
+  xvfb=$!
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  [ -s "$work/display" ] || { echo "FAIL: no Xvfb"; exit 1; }
+  export DISPLAY=:$(head -1 "$work/display")
+  "$(dirname "${BASH_SOURCE[0]}")/../scripts/wine-prefix" "$work/template-prefix"
+  rm -rf "$WINEPREFIX"
+  cp -a "$work/template-prefix" "$WINEPREFIX"
+}
