@@ -1,8 +1,10 @@
 #!/bin/bash
-# menu_e2e.sh -- the stand-in library's main menu in the running game.exe, from a copy of the
-# built data folder and the library's sources beside it, in a fresh Wine prefix under its own Xvfb:
-# the menu over the menu world, a button lit under the pointer with its tooltip, a rebuild and
-# swap of the library while the menu is open, the menu still working after it, and Quit.
+# menu_e2e.sh -- the stand-in library's menus in the running game.exe, from a copy of the built
+# data folder and the library's sources beside it, in a fresh Wine prefix under its own Xvfb: the
+# main menu over the menu world, a button lit under the pointer with its tooltip, Play, Esc and
+# the game menu, the options' fog checkbox and radio group, Resume, Main menu, a
+# rebuild and swap of the library while the main menu is open, the menu still working after it,
+# and Quit.
 # Usage: menu_e2e.sh DATA_FOLDER SOURCE_FOLDER WORKDIR
 set -u
 bin=$(readlink -f "$1") src=$(readlink -f "$2")
@@ -53,6 +55,43 @@ hover() {
   return 1
 }
 
+lines() { grep -c -F -- "$1" "$log"; }
+# wait_lines TEXT COUNT: until the log holds COUNT lines with TEXT.
+wait_lines() {
+  for _ in $(seq 300); do [ "$(lines "$1")" -ge "$2" ] && return 0; sleep 0.1; done
+  fail "no log line '$1' (want $2, have $(lines "$1"))"
+}
+# no_buttons NAME: until no menu is on screen.
+no_buttons() {
+  for _ in $(seq 50); do
+    sleep 0.2
+    shoot "$1"
+    $screen buttons "$work/$1.png" "$X" "$Y" "$WIDTH" "$HEIGHT" >/dev/null || return 0
+  done
+  fail "$1: a menu is still on screen"
+}
+# click_button N: a click on the Nth button of the last menu found.
+click_button() {
+  read -r bx by _ < <(echo "$BUTTONS" | sed -n "$1p")
+  xdotool mousemove --window "$W" "$bx" "$by" click 1
+  sleep 0.3
+  xdotool mousemove --window "$W" 5 5
+}
+# checked NAME N: 1 when the Nth button's mark is gold in the screenshot, else 0.
+checked() {
+  read -r _ _ _ _ mx my < <(echo "$BUTTONS" | sed -n "$2p")
+  $screen gold "$work/$1.png" "$X" "$Y" "$WIDTH" "$HEIGHT" "$mx" "$my" && echo 1 || echo 0
+}
+# wait_checked NAME N STATE: screenshots until the Nth button's mark shows STATE.
+wait_checked() {
+  for _ in $(seq 40); do
+    sleep 0.25
+    shoot "$1"
+    [ "$(checked "$1" "$2")" = "$3" ] && return 0
+  done
+  fail "$1: button $2 not shown $3"
+}
+
 (cd "$work" && exec wine "$data/game.exe" -720 >"$log" 2>&1) &
 pid=$!
 W=
@@ -67,8 +106,8 @@ done
 # 1. The main menu over the world: Play and Quit.
 xdotool mousemove --window "$W" 5 5
 find_buttons menu 2
-read -r px py pfx pfy < <(echo "$BUTTONS" | sed -n 1p)
-read -r qx qy qfx qfy < <(echo "$BUTTONS" | sed -n 2p)
+read -r px py pfx pfy _ < <(echo "$BUTTONS" | sed -n 1p)
+read -r qx qy qfx qfy _ < <(echo "$BUTTONS" | sed -n 2p)
 echo "Play at ($px, $py), Quit at ($qx, $qy)"
 normal=$(brightness $(colour menu "$qfx" "$qfy"))
 
@@ -79,7 +118,48 @@ echo "Quit: $normal, under the pointer $LIT; Play $play"
 [ "$play" -lt $((normal + 20)) ] || fail "Play lit up though the pointer is on Quit"
 $screen tooltip "$work/hover.png" "$X" "$Y" "$WIDTH" "$HEIGHT" "$qx" "$qy" || fail "no tooltip beside the pointer"
 
-# 3. A changed source: the library is rebuilt and swapped in while the menu is open.
+# 3. Play: a new world, the menu gone.
+worlds=$(lines "generated world in")
+xdotool mousemove --window "$W" "$px" "$py" click 1
+wait_lines "generated world in" $((worlds + 1))
+no_buttons play
+
+# 4. Esc: the game menu over the world standing still; Options: Fog, Low, Medium, High and Back.
+# (the pointer, which steered the view in play, is moved off the menu)
+xdotool key --window "$W" Escape
+xdotool mousemove --window "$W" 5 5
+find_buttons game-menu 4
+click_button 2
+find_buttons options 5
+fog=$(checked options 1)
+radio=0
+for r in 2 3 4; do [ "$(checked options $r)" = 1 ] && radio=$r; done
+echo "options: fog $fog, land shadows button $radio"
+[ "$radio" != 0 ] || fail "no land-shadow setting checked"
+# The fog's checkbox and the radio group move their marks.
+click_button 1
+wait_checked options-fog 1 $((1 - fog))
+other=$(( radio == 2 ? 4 : 2 ))
+click_button $other
+wait_checked options-shadows $other 1
+[ "$(checked options-shadows $radio)" = 0 ] || fail "two land-shadow settings checked"
+# Back, then Resume: into the world again.
+click_button 5
+find_buttons game-menu-again 4
+click_button 1
+no_buttons resumed
+
+# 5. Esc, Main menu: a new menu world and the main menu.
+xdotool key --window "$W" Escape
+xdotool mousemove --window "$W" 5 5
+find_buttons game-menu-last 4
+worlds=$(lines "generated world in")
+click_button 3
+wait_lines "generated world in" $((worlds + 1))
+xdotool mousemove --window "$W" 5 5
+find_buttons main-again 2
+
+# 6. A changed source: the library is rebuilt and swapped in while the menu is open.
 echo "// changed while the game runs" >> "$work/compiler/menu.ls"
 touch "$work/compiler/menu.ls"
 for _ in $(seq 1200); do
@@ -91,7 +171,7 @@ done
 grep -q "entity reload ok" "$log" || fail "no reload of the rebuilt library"
 grep -q "=== DLL rebuild done in" "$log" || fail "no rebuild"
 
-# 4. The menu as before, working: Play lights up under the pointer, Quit ends the game.
+# 7. The menu as before, working: Play lights up under the pointer, Quit ends the game.
 xdotool mousemove --window "$W" 5 5
 find_buttons reloaded 2
 hover reloaded-hover "$px" "$py" "$pfx" "$pfy" || fail "Play did not light up after the reload"

@@ -1,9 +1,11 @@
 #!/usr/bin/python3
 # menu_screen.py -- the stand-in library's menus in screenshots of the whole screen.
 # Usage: menu_screen.py buttons SHOT X Y W H     the buttons in the client area, top to bottom: their
-#                                                 centre and a point of their fill beside the text,
-#                                                 "x y fx fy" a line (exit 1 when there are none)
+#                                                 centre, a point of their fill beside the text and
+#                                                 the centre of a checkbox's or radio button's mark,
+#                                                 "x y fx fy mx my" a line (exit 1 when there are none)
 #        menu_screen.py colour SHOT X Y W H PX PY  the mean colour around a client point: "r g b"
+#        menu_screen.py gold SHOT X Y W H PX PY    whether the point is a checked mark's gold
 #        menu_screen.py tooltip SHOT X Y W H PX PY whether a tooltip box lies below and right of the point
 import sys
 from PIL import Image, ImageStat
@@ -53,7 +55,17 @@ def buttons(img):
         y = (band[0][0] + band[-1][0]) // 2
         x0 = min(r[1] for r in band)
         x1 = max(r[2] for r in band)
-        centres.append(((x0 + x1) // 2, y, x0 + 12, y))
+        # The fill's full height in a column beside the text.
+        top = bottom = y
+        while top > 0 and near(px[x0 + 6, top - 1], BUTTON, 10):
+            top -= 1
+        while bottom < h - 1 and near(px[x0 + 6, bottom + 1], BUTTON, 10):
+            bottom += 1
+        y = (top + bottom) // 2
+        # A label cuts a button's runs in two bands above and below it: one button.
+        if centres and abs(centres[-1][1] - y) <= 2:
+            continue
+        centres.append(((x0 + x1) // 2, y, x0 + 12, y, x0 + round(0.575 * (bottom - top + 1)), y))
     return centres
 
 
@@ -78,6 +90,9 @@ def main(argv):
     if what == 'colour':
         print(*mean(img, int(argv[7]), int(argv[8])))
         return True
+    if what == 'gold':
+        r, g, b = mean(img, int(argv[7]), int(argv[8]), 2)
+        return r > 200 and g > 170 and b < 170
     if what == 'tooltip':
         return tooltip(img, int(argv[7]), int(argv[8]))
     raise SystemExit('unknown check ' + what)
