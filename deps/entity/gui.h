@@ -64,6 +64,15 @@ public:
   void drawChildren(float unit);
 };
 
+// A screen's root: its box dims the whole screen, so it is drawn past the screen's edges, where
+// the box's soft rim cannot be seen.
+class GuiScreenElement : public GuiElement
+{
+public:
+  GuiScreenElement() : GuiElement("screen") {}
+  void draw(float unit) override;
+};
+
 // Rows of its width, one under the other, the whole centred in the rect it is given.
 class GuiColumn : public GuiElement
 {

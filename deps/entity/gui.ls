@@ -60,6 +60,16 @@ void GuiElement::draw(float unit)
   drawChildren(unit);
 }
 
+void GuiScreenElement::draw(float unit)
+{
+  if (hidden)
+    return;
+  const float rim = 2; // past the rounded box's 1.5-pixel soft edge
+  gui_draw_box(make4(getX(rect) - rim, getY(rect) - rim, getZ(rect) + rim, getW(rect) + rim), shown(GUI_BACKGROUND), 0,
+               shown(GUI_BORDER));
+  drawChildren(unit);
+}
+
 void GuiElement::drawChildren(float unit)
 {
   for (int i = 0; i < children.size(); i++)

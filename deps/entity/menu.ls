@@ -14,7 +14,7 @@ bool back_to_main_menu;
 // A screen's tree: a dimmed screen with a panel in the middle, its title at the top.
 GuiColumn *panel(MenuScreen *screen, const char *title)
 {
-  screen->root = new GuiElement("screen");
+  screen->root = new GuiScreenElement();
   GuiColumn *p = new GuiColumn("panel");
   screen->root->addChild(p);
   p->addChild(new GuiElement("title", title));
