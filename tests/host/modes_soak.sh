@@ -91,18 +91,20 @@ for i in $(seq "$cycles"); do
   if [ $((i % 10)) = 0 ]; then
     # One file broken, the error bar showing it, then mended and the bar gone.
     case $(( (i / 10) % 3 )) in
-      0) f=$shader; bad="float4 psh( : COLOR0 {" ;;
-      1) f=sound/sound.nut; bad="events <- {" ;;
-      2) f=gen/main.nut; bad="function generate_world(name) {" ;;
+      0) f=$shader; bad="float4 psh( : COLOR0 {" said="FAILED to compile HLSL shader '$shader'" ;;
+      1) f=sound/sound.nut; bad="events <- {" said="Error in sound script" ;;
+      2) f=gen/main.nut; bad="function generate_world(name) {" said="Error in world gen script" ;;
     esac
-    errors=$(lines "ERROR MESSAGE SET:")
+    errors=$(lines "$said")
+    sleep 1
     restore "$f"
     echo "$bad" >>"$data/$f"
-    wait_lines "ERROR MESSAGE SET:" $((errors + 1))
+    wait_lines "$said" $((errors + 1))
     sleep 1.5
     error_bar "broken-$i" || fail "round $i: no error bar for the broken $f"
-    grep -F "ERROR MESSAGE SET:" "$log" | tail -1 | sed "s/^/round $i, $f broken: /" | cut -c1-160
+    echo "round $i, $f broken: $(grep -F "$said" "$log" | tail -1 | cut -c1-120)"
     [ "$f" = gen/main.nut ] && worlds=$((worlds + 1))
+    sleep 1
     restore "$f" "mended in round $i"
     [ "$f" = gen/main.nut ] && { worlds=$((worlds + 1)); wait_lines "generated world in" $worlds; }
     [ "$f" = $shader ] && { shaders=$((shaders + 1)); wait_lines "reloaded shader '$shader'" $shaders; }
@@ -111,6 +113,9 @@ for i in $(seq "$cycles"); do
     broken=$((broken + 1))
     continue
   fi
+  # File times are whole seconds: a file written again within the second of its last write
+  # would not count as changed.
+  sleep 1
   for f in $shader sky.nut sound/sound.nut gen/main.nut; do restore "$f" "round $i"; done
   [ $((i % 2)) = 1 ] && cp "$work/originals/entity_b.dll" "$data/entity_new.dll" \
     || cp "$work/originals/entity_a.dll" "$data/entity_new.dll"
