@@ -15,29 +15,10 @@ cycles=${4:-100} play_seconds=${5:-600}
 here=$(dirname "$(readlink -f "$0")")
 py=/usr/bin/python3
 
-export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES=d3dcompiler_43=n
-
-gpid= xvfb=
-cleanup() {
-  [ -n "$gpid" ] && kill "$gpid" 2>/dev/null
-  wineserver -k 2>/dev/null
-  wineserver -w 2>/dev/null
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-  rm -rf "$WINEPREFIX"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
-rm -f "$work/display" "$work"/*.png
-Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "FAIL: no Xvfb"; exit 1; }
-export DISPLAY=:$(head -1 "$work/display")
-
-"$here/../../scripts/wine-prefix" "$work/template-prefix"
-rm -rf "$WINEPREFIX" "$work/data"
-cp -a "$work/template-prefix" "$WINEPREFIX"
+. "$here/../e2e_session.sh"
+e2e_session "$work" 1600x900
+rm -f "$work"/*.png
+rm -rf "$work/data"
 mkdir -p "$work/data" "$work/originals"
 cp -a "$bin/." "$work/data/"
 data=$work/data
