@@ -160,6 +160,7 @@ void reload_sound_script()
   free_loaded_sounds();
   clear_failures();
   run_script([] { return sound_vm.reload(true); });
+  sq_collectgarbage(sound_vm.vm); // the old run's closures and tables, cycles included
 }
 
 void close_sound_script()

@@ -324,6 +324,23 @@ TEST_F(SoundTest, AReloadFreesTheOldSoundsBeforeTheNewScriptRuns)
   EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_HANDLE);
 }
 
+TEST_F(SoundTest, AReloadCollectsTheOldRunsCycles)
+{
+  // Each run leaves a table that holds itself, and a weak reference to it in the root table
+  // (read through, it is the table or null), which the next run reads before it makes its own.
+  std::string text = "old_alive <- (\"prev\" in getroottable()) && prev != null\n"
+                     "local t = {}\nt.me <- t\nprev <- t.weakref()\n"
+                     "events <- { use_portal = function() { return old_alive ? 1 : 0 } }\n";
+  script(text, 1000000);
+  init_sound_script("test.nut");
+  script(text, 2000000);
+  reload_sound_script();
+  script(text, 3000000);
+  reload_sound_script();
+  EXPECT_TRUE(errors.empty() || errors.back() == "<clear>") << errors.back();
+  EXPECT_EQ(get_sound_event_channel(0), 0u) << "the cycle of the run before the reload still lives";
+}
+
 TEST_F(SoundTest, StreamsFreedWhileTheMixingThreadPlaysThem)
 {
   close_sound();
