@@ -167,26 +167,32 @@ expect_world low
 close_game
 
 # fatal_start NAME FILE: game.exe without the data file FILE: one error box, then the whole closing
-# sequence and exit 100.
+# sequence and exit 100. Under load Wine's server can kill a process that has ended on the Windows
+# side but is slow to go (SIGKILL, 137) before its exit code reaches us: then once more.
 fatal_start() {
   mv "$data/$2" "$data/$2.away"
   log=$work/$1.log
-  (cd "$work" && exec wine "$data/game.exe" >"$log" 2>&1) &
-  pid=$!
-  local box=
-  for _ in $(seq 300); do
-    box=$(xdotool search --name '^Velmora 0.15 DEMO - FATAL ERROR$' 2>/dev/null | head -1)
-    [ -n "$box" ] && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.2
+  local box= try
+  for try in 1 2 3; do
+    (cd "$work" && exec wine "$data/game.exe" >"$log" 2>&1) &
+    pid=$!
+    box=
+    for _ in $(seq 300); do
+      box=$(xdotool search --name '^Velmora 0.15 DEMO - FATAL ERROR$' 2>/dev/null | head -1)
+      [ -n "$box" ] && break
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.2
+    done
+    [ -n "$box" ] || fail "$1: no error box"
+    sleep 0.5
+    [ "$(xdotool search --name 'FATAL ERROR' 2>/dev/null | wc -l)" = 1 ] || fail "$1: more than one error box"
+    xdotool key --window "$box" Return
+    for _ in $(seq 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$pid" 2>/dev/null && fail "$1: game.exe did not exit after the error box"
+    wait "$pid"; rc=$?; pid=
+    [ "$rc" = 137 ] && grep -q "closed all systems" "$log" && [ $try -lt 3 ] && { echo "$1: killed while it ended; once more"; continue; }
+    break
   done
-  [ -n "$box" ] || fail "$1: no error box"
-  sleep 0.5
-  [ "$(xdotool search --name 'FATAL ERROR' 2>/dev/null | wc -l)" = 1 ] || fail "$1: more than one error box"
-  xdotool key --window "$box" Return
-  for _ in $(seq 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$pid" 2>/dev/null && fail "$1: game.exe did not exit after the error box"
-  wait "$pid"; rc=$?; pid=
   [ "$rc" = 100 ] || fail "$1: fatal start-up exited with $rc"
   mv "$data/$2.away" "$data/$2"
 }
