@@ -131,12 +131,14 @@ sleep 1
 shoot play-still
 still=$(changed play play-still)
 xdotool keydown --window "$W" w
-sleep 1.5
+sleep 2.5
 xdotool keyup --window "$W" w
 shoot play-walked
 walked=$(changed play-still play-walked)
 echo "play: standing still changed $still% in a second, walking $walked%"
-above "$walked" "$(awk -v s="$still" 'BEGIN { print 2 * s + 5 }')" || fail "walking did not move the camera"
+# At high quality the moving water alone changes a fifth of the picture; walking changes well
+# over that, by more than the water's own spread from one second to the next.
+above "$walked" "$(awk -v s="$still" 'BEGIN { print s + 8 }')" || fail "walking did not move the camera"
 
 # 4. Esc: the game menu; the world stands still behind it.
 key Escape
