@@ -139,6 +139,10 @@ echo "play: standing still changed $still% in a second, walking $walked%"
 # At high quality the moving water alone changes a fifth of the picture; walking changes well
 # over that, by more than the water's own spread from one second to the next.
 above "$walked" "$(awk -v s="$still" 'BEGIN { print s + 8 }')" || fail "walking did not move the camera"
+# Back to where play began, with the land in view: walking on may end at a wall.
+xdotool keydown --window "$W" s
+sleep 2.5
+xdotool keyup --window "$W" s
 
 # 4. Esc: the game menu; the world stands still behind it.
 key Escape
@@ -157,16 +161,17 @@ above "$frozen" 0.05 && fail "the world goes on behind the game menu"
 prev=frozen
 for k in F5 shift+F5 F6; do
   case $k in shift+*) held Shift_L "${k#shift+}" ;; *) key "$k" ;; esac
-  # Frames are slow in software: the picture may take a few to change. Anti-aliasing changes
-  # only edges: a change is a mean above 0.01 or pixels off by more than 24.
+  # Frames are slow in software: the picture may take a few to change. The world standing
+  # still draws the same picture again to the bit, and anti-aliasing or the land's shadows may
+  # change little of it: a change is any mean difference at all.
   for _ in $(seq 8); do
     shoot "key-$k"
     c=$(mean_change "$prev" "key-$k") share=$(changed "$prev" "key-$k")
-    above "$c" 0.01 || above "$share" 0.005 && break
+    above "$c" 0.001 && break
     sleep 0.3
   done
   echo "$k changed the picture by $c on average, $share% of it by more than 24"
-  moved=; above "$c" 0.01 || above "$share" 0.005 && moved=yes
+  moved=; above "$c" 0.001 && moved=yes
   # Land shadows are a high-quality feature: low quality draws no aperture.
   if [ "$k" = shift+F5 ] && [ "$quality" = low ]; then
     [ -n "$moved" ] && fail "Shift+F5 changed the low-quality picture"
