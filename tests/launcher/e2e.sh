@@ -34,11 +34,12 @@ start_launcher() {
     sleep 0.2
   done
   [ -n "$W" ] || fail "no launcher window"
-  eval "$(xdotool getwindowgeometry --shell "$W")"
-  read -r bx by < <($screen point background "$WIDTH" "$HEIGHT")
-  xdotool mousemove --window "$W" "$bx" "$by"
   local seen="no screenshot"
   for _ in $(seq 50); do
+    # Read again each time: a window that has just appeared may still be placed and sized.
+    eval "$(xdotool getwindowgeometry --shell "$W")"
+    read -r bx by < <($screen point background "$WIDTH" "$HEIGHT")
+    xdotool mousemove --window "$W" "$bx" "$by"
     import -window root "$work/shot.png" 2>/dev/null &&
       seen=$(/usr/bin/python3 -c "from PIL import Image; print('%02X%02X%02X' % Image.open('$work/shot.png').convert('RGB').getpixel(($X + $bx, $Y + $by)))") &&
       [ "$seen" = 222222 ] && return 0
