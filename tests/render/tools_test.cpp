@@ -57,6 +57,15 @@ TEST(MeshWriterTool, TextToMeshFile)
   uint32_t colour;
   memcpy(&colour, mesh.vertices + 12 + 8, 4);
   EXPECT_EQ(colour, 0xFFFF0000u);
+  // This small a file stays in stdio's buffer until the close, so on a full disk only the close fails.
+  std::string err = scratch("tool_err.txt");
+  for (std::string bad : {"/dev/full", "/nonexistent/tool_out.mesh"})
+  {
+    EXPECT_NE(run(std::string(MESHWRITER) + " " + txt + " " + bad + " 2>" + err), 0) << bad;
+    DynArray<uint8_t> said;
+    ASSERT_TRUE(read_whole_file(err.c_str(), said));
+    EXPECT_EQ(std::string((const char *)said.data, size_t(said.num)), "meshwriter: can't write " + bad + "\n");
+  }
 }
 
 TEST(LandTexTool, TilingDetailAndFoam)

@@ -2,6 +2,7 @@
 // Usage: ddswriter argb|xrgb|l8|dxt1|dxt5 IN.tga OUT.dds [mips]
 #include "render/ddsFormat.h"
 #include "tools/ddswriter/ddsWrite.h"
+#include "tools/common/writeFile.h"
 #include "libs/inc/misc/fileStream.h"
 #include "libs/inc/misc/tga.h"
 #include <stdio.h>
@@ -50,12 +51,5 @@ int main(int argc, char **argv)
   std::vector<uint32_t> top_down(size_t(width) * height);
   for (int y = 0; y < height; y++)
     memcpy(&top_down[size_t(y) * width], pixels.data + size_t(top_first ? y : height - 1 - y) * width, size_t(width) * 4);
-  std::vector<uint8_t> dds = build_dds(format, width, height, top_down.data(), argc == 5);
-  FILE *f = fopen(argv[3], "wb");
-  if (!f || fwrite(dds.data(), 1, dds.size(), f) != dds.size() || fclose(f) != 0)
-  {
-    fprintf(stderr, "ddswriter: can't write %s\n", argv[3]);
-    return 1;
-  }
-  return 0;
+  return write_file("ddswriter", argv[3], build_dds(format, width, height, top_down.data(), argc == 5)) ? 0 : 1;
 }

@@ -10,6 +10,8 @@
 //        distfieldgen icons DATA_DIR NAME             (NAME may hold a folder: "ui/dist_font")
 #include "render/ddsFormat.h"
 #include "tools/ddswriter/ddsWrite.h"
+#include "tools/common/cp1252.h"
+#include "tools/common/writeFile.h"
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <algorithm>
@@ -133,27 +135,14 @@ struct Page
   }
 };
 
-bool write_file(const std::string &path, const void *bytes, size_t size)
-{
-  FILE *f = fopen(path.c_str(), "wb");
-  if (!f)
-    return false;
-  bool ok = fwrite(bytes, 1, size, f) == size;
-  return fclose(f) == 0 && ok;
-}
-
 bool write_outputs(const std::string &dir, const std::string &name, const std::string &descriptor, const Page &page)
 {
   std::string base = dir + "/" + name;
   for (size_t k = base.find('/', dir.size() + 1); k != std::string::npos; k = base.find('/', k + 1))
     mkdir(base.substr(0, k).c_str(), 0755);
   std::vector<uint8_t> dds = build_dds(DDS_FMT_A8R8G8B8, page.w, page.h, page.pixels.data(), true);
-  if (!write_file(base + ".txt", descriptor.data(), descriptor.size()) || !write_file(base + ".dds", dds.data(), dds.size()))
-  {
-    fprintf(stderr, "distfieldgen: can't write %s.txt or .dds\n", base.c_str());
-    return false;
-  }
-  return true;
+  return write_file("distfieldgen", base + ".txt", descriptor.data(), descriptor.size()) &&
+         write_file("distfieldgen", base + ".dds", dds);
 }
 
 std::string line(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -168,20 +157,6 @@ std::string line(const char *fmt, ...)
 }
 
 // ---- font
-
-// Unicode of each Windows-1252 code, 0 for the controls and the unassigned codes.
-unsigned cp1252_to_unicode(int c)
-{
-  static const unsigned high[32] = {
-      0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-  if (c < 0x20 || c == 0x7F)
-    return 0;
-  if (c >= 0x80 && c < 0xA0)
-    return high[c - 0x80];
-  return unsigned(c);
-}
 
 struct FontGlyph
 {

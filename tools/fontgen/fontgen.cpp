@@ -9,6 +9,7 @@
 // no size fails the tool, so a cut glyph never reaches the data folder.
 // Usage: fontgen OUT.tga [FONT.ttf]
 #include "libs/inc/misc/tga.h"
+#include "tools/common/cp1252.h"
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <stdio.h>
@@ -19,20 +20,6 @@ static const int baseline = 10;      // rows of the cell above the baseline
 static const int main_size = 10;     // pixels per em
 static const int smallest_size = 6;
 static const char default_font[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-// Unicode of each Windows-1252 code, 0 for the controls and the five unassigned codes.
-static unsigned cp1252_to_unicode(int c)
-{
-  static const unsigned high[32] = {
-      0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-  if (c < 0x20 || c == 0x7F)
-    return 0;
-  if (c >= 0x80 && c < 0xA0)
-    return high[c - 0x80];
-  return unsigned(c);
-}
 
 // The glyph's one-bit bitmap at size px, placed in a cell (row 0 at the top); false when it
 // does not fit.

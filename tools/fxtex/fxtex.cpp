@@ -15,6 +15,7 @@
 // Every cell fades to nothing at its border, so neighbours do not bleed into each other.
 #include "render/ddsFormat.h"
 #include "tools/ddswriter/ddsWrite.h"
+#include "tools/common/writeFile.h"
 #include <math.h>
 #include <stdio.h>
 #include <functional>
@@ -310,14 +311,7 @@ void draw_blend(Atlas &a)
 
 bool write(const std::string &path, const Atlas &a)
 {
-  std::vector<uint8_t> file = build_dds(DDS_FMT_A8R8G8B8, W, H, a.px.data(), true);
-  FILE *f = fopen(path.c_str(), "wb");
-  bool ok = f && fwrite(file.data(), 1, file.size(), f) == file.size();
-  if (f)
-    ok = fclose(f) == 0 && ok;
-  if (!ok)
-    fprintf(stderr, "fxtex: can't write %s\n", path.c_str());
-  return ok;
+  return write_file("fxtex", path, build_dds(DDS_FMT_A8R8G8B8, W, H, a.px.data(), true));
 }
 } // namespace
 

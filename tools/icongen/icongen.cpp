@@ -1,6 +1,7 @@
 // icongen.cpp -- draws the programs' icon (an orange V on a blue disc) into a Windows .ico file
 // with 16, 32 and 48 pixel images of 32 bits (alpha used, empty AND masks).
 // Usage: icongen OUT.ico
+#include "tools/common/writeFile.h"
 #include <math.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -98,11 +99,5 @@ int main(int argc, char **argv)
     images.insert(images.end(), img.begin(), img.end());
   }
   file.insert(file.end(), images.begin(), images.end());
-  FILE *f = fopen(argv[1], "wb");
-  if (!f || fwrite(file.data(), 1, file.size(), f) != file.size() || fclose(f) != 0)
-  {
-    fprintf(stderr, "icongen: can't write %s\n", argv[1]);
-    return 1;
-  }
-  return 0;
+  return write_file("icongen", argv[1], file) ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 // Usage: landtex OUT_DIR
 #include "render/ddsFormat.h"
 #include "tools/ddswriter/ddsWrite.h"
+#include "tools/common/writeFile.h"
 #include <math.h>
 #include <stdio.h>
 #include <string>
@@ -97,17 +98,6 @@ static std::vector<uint32_t> foam_pixels()
   return px;
 }
 
-static bool write_file(const std::string &path, const std::vector<uint8_t> &bytes)
-{
-  FILE *f = fopen(path.c_str(), "wb");
-  bool ok = f && fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  if (f && fclose(f) != 0)
-    ok = false;
-  if (!ok)
-    fprintf(stderr, "landtex: can't write %s\n", path.c_str());
-  return ok;
-}
-
 int main(int argc, char **argv)
 {
   if (argc != 2)
@@ -117,7 +107,7 @@ int main(int argc, char **argv)
   }
   std::string dir = std::string(argv[1]) + "/";
   std::vector<uint32_t> detail = detail_pixels(), foam = foam_pixels();
-  bool ok = write_file(dir + "detail.dds", build_dds(DDS_FMT_A8R8G8B8, SIZE, SIZE, detail.data(), true));
-  ok = write_file(dir + "foam.dds", build_dds(DDS_FMT_A8R8G8B8, SIZE, SIZE, foam.data(), true)) && ok;
+  bool ok = write_file("landtex", dir + "detail.dds", build_dds(DDS_FMT_A8R8G8B8, SIZE, SIZE, detail.data(), true));
+  ok = write_file("landtex", dir + "foam.dds", build_dds(DDS_FMT_A8R8G8B8, SIZE, SIZE, foam.data(), true)) && ok;
   return ok ? 0 : 1;
 }

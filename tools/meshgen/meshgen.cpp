@@ -2,20 +2,10 @@
 // Usage: meshgen OUT_DIR (the data folder's "meshes/")
 #include "tools/meshgen/objectMeshes.h"
 #include "tools/ddswriter/ddsWrite.h"
+#include "tools/common/writeFile.h"
 #include "render/ddsFormat.h"
 #include <stdio.h>
 #include <sys/stat.h>
-
-static bool write_file(const std::string &path, const std::vector<uint8_t> &bytes)
-{
-  FILE *f = fopen(path.c_str(), "wb");
-  bool ok = f && fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  if (f && fclose(f) != 0)
-    ok = false;
-  if (!ok)
-    fprintf(stderr, "meshgen: can't write %s\n", path.c_str());
-  return ok;
-}
 
 int main(int argc, char **argv)
 {
@@ -27,9 +17,9 @@ int main(int argc, char **argv)
   std::string dir = argv[1];
   mkdir(dir.c_str(), 0777);
   for (const ObjectMesh &m : object_meshes())
-    if (!write_file(dir + "/" + m.name, build_mesh_file(m.mesh)))
+    if (!write_file("meshgen", dir + "/" + m.name, build_mesh_file(m.mesh)))
       return 1;
   // The texture last: the build takes it for the stamp of the whole set.
   std::vector<uint32_t> px = object_texture();
-  return write_file(dir + "/objects.dds", build_dds(DDS_FMT_A8R8G8B8, OBJECT_TEXTURE_SIZE, OBJECT_TEXTURE_SIZE, px.data(), true)) ? 0 : 1;
+  return write_file("meshgen", dir + "/objects.dds", build_dds(DDS_FMT_A8R8G8B8, OBJECT_TEXTURE_SIZE, OBJECT_TEXTURE_SIZE, px.data(), true)) ? 0 : 1;
 }

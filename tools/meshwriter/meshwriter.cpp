@@ -1,6 +1,7 @@
 // meshwriter.cpp -- writes a mesh file from its text form: the game's meshes are made by the build.
 // Usage: meshwriter IN.txt OUT.mesh
 #include "tools/meshwriter/meshWrite.h"
+#include "tools/common/writeFile.h"
 #include <stdio.h>
 #include <fstream>
 #include <sstream>
@@ -27,12 +28,5 @@ int main(int argc, char **argv)
     fprintf(stderr, "meshwriter: %s: %s\n", argv[1], error.c_str());
     return 1;
   }
-  std::vector<uint8_t> bytes = build_mesh_file(mesh);
-  FILE *f = fopen(argv[2], "wb");
-  if (!f || fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || fclose(f) != 0)
-  {
-    fprintf(stderr, "meshwriter: can't write %s\n", argv[2]);
-    return 1;
-  }
-  return 0;
+  return write_file("meshwriter", argv[2], build_mesh_file(mesh)) ? 0 : 1;
 }

@@ -2,8 +2,10 @@
 // seamless loops for the looping ones, a stereo chord for entering the world, and the music.
 // Usage: soundgen OUTDIR   (writes OUTDIR/<name>.wav)
 #include "tools/soundgen/synth.h"
+#include "tools/common/writeFile.h"
 #include <math.h>
 #include <stdio.h>
+#include <string>
 
 namespace
 {
@@ -284,12 +286,8 @@ int main(int argc, char **argv)
   {
     Wave w = s.make();
     normalise(w, std::string(s.name) == "music" ? 0.5f : 0.8f);
-    std::string path = std::string(argv[1]) + "/" + s.name + ".wav";
-    if (!write_wave(path, w, s.channels, s.rate))
-    {
-      fprintf(stderr, "soundgen: can't write %s\n", path.c_str());
+    if (!write_file("soundgen", std::string(argv[1]) + "/" + s.name + ".wav", wave_file(w, s.channels, s.rate)))
       return 1;
-    }
   }
   return 0;
 }

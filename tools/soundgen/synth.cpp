@@ -1,40 +1,37 @@
-// synth.cpp -- writing a synthesised sound as a RIFF WAVE file.
+// synth.cpp -- a synthesised sound as a RIFF WAVE file.
 #include "tools/soundgen/synth.h"
 #include <math.h>
-#include <stdio.h>
 
 namespace
 {
-void put(FILE *f, uint32_t v, int bytes)
+void put(std::vector<uint8_t> &b, uint32_t v, int bytes)
 {
   for (int i = 0; i < bytes; i++)
-    fputc(int(v >> (8 * i)) & 0xFF, f);
+    b.push_back(uint8_t(v >> (8 * i)));
 }
 }
 
-bool write_wave(const std::string &path, const Wave &samples, int channels, int rate)
+std::vector<uint8_t> wave_file(const Wave &samples, int channels, int rate)
 {
-  FILE *f = fopen(path.c_str(), "wb");
-  if (!f)
-    return false;
   uint32_t data = uint32_t(samples.size() * 2);
-  fwrite("RIFF", 1, 4, f);
-  put(f, 36 + data, 4);
-  fwrite("WAVEfmt ", 1, 8, f);
-  put(f, 16, 4);
-  put(f, 1, 2); // PCM
-  put(f, uint32_t(channels), 2);
-  put(f, uint32_t(rate), 4);
-  put(f, uint32_t(rate * channels * 2), 4);
-  put(f, uint32_t(channels * 2), 2);
-  put(f, 16, 2);
-  fwrite("data", 1, 4, f);
-  put(f, data, 4);
+  std::vector<uint8_t> b;
+  b.reserve(44 + data);
+  b.insert(b.end(), {'R', 'I', 'F', 'F'});
+  put(b, 36 + data, 4);
+  b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  put(b, 16, 4);
+  put(b, 1, 2); // PCM
+  put(b, uint32_t(channels), 2);
+  put(b, uint32_t(rate), 4);
+  put(b, uint32_t(rate * channels * 2), 4);
+  put(b, uint32_t(channels * 2), 2);
+  put(b, 16, 2);
+  b.insert(b.end(), {'d', 'a', 't', 'a'});
+  put(b, data, 4);
   for (float v : samples)
   {
     float c = fminf(fmaxf(v, -1), 1);
-    put(f, uint32_t(int32_t(lrintf(c * 32767))) & 0xFFFF, 2);
+    put(b, uint32_t(int32_t(lrintf(c * 32767))) & 0xFFFF, 2);
   }
-  bool ok = ferror(f) == 0;
-  return fclose(f) == 0 && ok;
+  return b;
 }

@@ -3,7 +3,6 @@
 #pragma once
 #include <math.h>
 #include <stdint.h>
-#include <string>
 #include <vector>
 
 typedef std::vector<float> Wave; // mono samples, or left and right interleaved
@@ -82,5 +81,5 @@ inline void normalise(Wave &w, float peak)
       v *= peak / most;
 }
 
-// Writes 16-bit PCM; false when the file cannot be written.
-bool write_wave(const std::string &path, const Wave &samples, int channels, int rate);
+// The RIFF WAVE file of the samples as 16-bit PCM.
+std::vector<uint8_t> wave_file(const Wave &samples, int channels, int rate);
