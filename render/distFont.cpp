@@ -60,11 +60,7 @@ DistFont::~DistFont() { clear(); }
 
 void DistFont::clear()
 {
-  delete state;
-  state = nullptr;
-  if (texture)
-    free_texture(texture);
-  texture = nullptr;
+  free_dist_page(texture, state);
   glyphs.clear();
   ranges.clear();
   kerningPairs.clear();
@@ -126,32 +122,51 @@ bool DistFont::read(FILE *f, const char *name, char *page)
   return true;
 }
 
-Texture *load_dist_page(const char *page)
+static bool load_dist_page(const char *page, Shader *shader, IDirect3DVertexDeclaration9 *decl, int stride,
+                           Texture *&texture, DistFontBatchState *&state)
 {
   TempString<260> file;
   file.format("%s.dds", page);
   if (strlen(app_path) + strlen(file) >= 260 || get_file_time(make_full_path(file)) == 0)
   {
     debug("can't load the page '%s'", file.text);
-    return nullptr;
+    return false;
   }
-  return get_texture(file, false);
+  texture = get_texture(file, false);
+  if (!texture)
+    return false;
+  if (shader)
+    state = new DistFontBatchState(shader, decl, stride, texture);
+  return true;
 }
 
-bool DistFont::load(const char *name)
+void free_dist_page(Texture *&texture, DistFontBatchState *&state)
+{
+  delete state;
+  state = nullptr;
+  if (texture)
+    free_texture(texture);
+  texture = nullptr;
+}
+
+template <class Set>
+bool load_dist_set(Set &set, const char *name, Shader *shader, IDirect3DVertexDeclaration9 *decl, int stride)
 {
   FILE *f = fopen(make_full_path(name), "rt");
   if (!f)
     return false;
-  clear();
+  set.clear();
   char page[256];
-  bool ok = read(f, name, page);
+  bool ok = set.read(f, name, page);
   fclose(f);
-  if (!ok || !(texture = load_dist_page(page)))
-    return false;
-  if (dist_font_shader)
-    state = new DistFontBatchState(dist_font_shader, dist_font_vdecl, sizeof(DistFontVertex), texture);
-  return true;
+  return ok && load_dist_page(page, shader, decl, stride, set.texture, set.state);
+}
+template bool load_dist_set(DistFont &, const char *, Shader *, IDirect3DVertexDeclaration9 *, int);
+template bool load_dist_set(DistIcons &, const char *, Shader *, IDirect3DVertexDeclaration9 *, int);
+
+bool DistFont::load(const char *name)
+{
+  return load_dist_set(*this, name, dist_font_shader, dist_font_vdecl, sizeof(DistFontVertex));
 }
 
 const DistFont::Glyph *DistFont::findGlyph(int code) const

@@ -117,9 +117,14 @@ extern GAME_API DistFont default_font;
 extern GAME_API DistIcons ui_icons;
 extern GAME_API int dot_icon, dot_arrow_icon, portal_icon; // ids the game-logic library keeps
 
-// A descriptor's page texture: its name with ".dds" appended, from the data folder, through the
-// texture cache; null (logged) when the file is missing, instead of the loader's fatal error.
-Texture *load_dist_page(const char *page);
+// The load of a font or an icon set (DistFont, DistIcons): the descriptor name from the data folder
+// into its tables, then the page (the descriptor's page name with ".dds" appended, through the
+// texture cache) and, with the kind's shader, the batch state that draws it. False when anything
+// fails; a missing page is logged instead of the loader's fatal error.
+template <class Set>
+bool load_dist_set(Set &set, const char *name, Shader *shader, IDirect3DVertexDeclaration9 *decl, int stride);
+// Drops the state and the page's texture reference of a font or an icon set.
+void free_dist_page(Texture *&texture, DistFontBatchState *&state);
 
 // The shared declaration and shader of each kind ("distfont.sh", "disticon.sh").
 GAME_API void init_dist_fonts();

@@ -6,7 +6,6 @@
 #include "render/distFormat.h"
 #include "libs/inc/cont/dynArray.h"
 #include "libs/inc/misc/debug.h"
-#include "libs/inc/misc/paths.h"
 #include <string.h>
 
 DistIcons ui_icons;
@@ -57,11 +56,7 @@ DistIcons::~DistIcons() { clear(); }
 
 void DistIcons::clear()
 {
-  delete state;
-  state = nullptr;
-  if (texture)
-    free_texture(texture);
-  texture = nullptr;
+  free_dist_page(texture, state);
   icons.clear();
 }
 
@@ -108,20 +103,7 @@ bool DistIcons::read(FILE *f, const char *name, char *page)
 
 bool DistIcons::load(const char *name)
 {
-  FILE *f = fopen(make_full_path(name), "rt");
-  if (!f)
-    return false;
-  clear();
-  char page[256];
-  bool ok = read(f, name, page);
-  fclose(f);
-  if (!ok)
-    return false;
-  if (!(texture = load_dist_page(page)))
-    return false;
-  if (dist_icon_shader)
-    state = new DistFontBatchState(dist_icon_shader, dist_icon_vdecl, sizeof(DistIconVertex), texture);
-  return true;
+  return load_dist_set(*this, name, dist_icon_shader, dist_icon_vdecl, sizeof(DistIconVertex));
 }
 
 int DistIcons::getIconId(const char *name) const
