@@ -21,7 +21,6 @@
 #include "host/appSettings.h"
 #include "libs/inc/misc/debug.h"
 #include <stdint.h>
-#include <string.h>
 
 namespace
 {
@@ -137,20 +136,12 @@ void init_common_fx()
     release_vb(quad_vb);
   if (quad_ib)
     release_ib(quad_ib);
-  quad_vb = create_vb(16, 1);
-  quad_ib = create_ib(6, 1);
+  static const int16_t corners[8] = {-1, -1, 1, -1, -1, 1, 1, 1};
+  static const uint16_t indices[6] = {0, 2, 1, 1, 2, 3};
+  quad_vb = create_filled_vb(corners, sizeof corners);
+  quad_ib = create_filled_ib(indices, 6);
   if (!quad_vb || !quad_ib)
     fatal("can't create particle VB");
-  int16_t *vp = (int16_t *)lock_vb(quad_vb, 0, 16);
-  G_ASSERT(vp);
-  const int16_t corners[8] = {-1, -1, 1, -1, -1, 1, 1, 1};
-  memcpy(vp, corners, sizeof corners);
-  unlock_vb(quad_vb);
-  uint16_t *ip = (uint16_t *)lock_ib(quad_ib, 0, 12);
-  G_ASSERT(ip);
-  const uint16_t indices[6] = {0, 2, 1, 1, 2, 3};
-  memcpy(ip, indices, sizeof indices);
-  unlock_ib(quad_ib);
 }
 
 void render_common_fx(float t, float f)

@@ -6,6 +6,7 @@
 #include "render/d3d_device.h"
 #include "libs/inc/misc/debug.h"
 #include <limits.h>
+#include <string.h>
 
 static VertexBuffer vbs[MAX_BUFFERS];
 static IndexBuffer ibs[MAX_BUFFERS];
@@ -127,6 +128,30 @@ void unlock_ib(IndexBuffer *ib)
 {
   if (ib && ib->buffer)
     ib->buffer->Unlock();
+}
+
+VertexBuffer *create_filled_vb(const void *data, int size)
+{
+  VertexBuffer *vb = create_vb(size, 1);
+  if (!vb)
+    return nullptr;
+  void *p = lock_vb(vb, 0, size);
+  G_ASSERT(p);
+  memcpy(p, data, size_t(size));
+  unlock_vb(vb);
+  return vb;
+}
+
+IndexBuffer *create_filled_ib(const uint16_t *indices, int count)
+{
+  IndexBuffer *ib = create_ib(count, 1);
+  if (!ib)
+    return nullptr;
+  void *p = lock_ib(ib, 0, 2 * count);
+  G_ASSERT(p);
+  memcpy(p, indices, size_t(2 * count));
+  unlock_ib(ib);
+  return ib;
 }
 
 void set_vb(int stream, VertexBuffer *vb, int offset, int stride)

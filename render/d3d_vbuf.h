@@ -2,6 +2,7 @@
 // recreated empty after a reset) buffers, 16-bit indices.
 #pragma once
 #include <d3d9.h>
+#include <stdint.h>
 
 static const int MAX_BUFFERS = 1000;
 
@@ -28,6 +29,9 @@ void *lock_vb(VertexBuffer *vb, int offset, int size);
 void *lock_ib(IndexBuffer *ib, int offset, int size);
 void unlock_vb(VertexBuffer *vb);
 void unlock_ib(IndexBuffer *ib);
+// Static buffers made with their contents: null when the buffer can't be made.
+VertexBuffer *create_filled_vb(const void *data, int size);
+IndexBuffer *create_filled_ib(const uint16_t *indices, int count);
 void set_vb(int stream, VertexBuffer *vb, int offset, int stride);
 void set_ib(IndexBuffer *ib);
 

@@ -41,21 +41,13 @@ void init_shadows()
     layout[n] = VSD_END;
     shadow_decls[v] = get_vdecl(layout);
   }
-  quad_vb = create_vb(16, 1);
-  quad_ib = create_ib(6, 1);
+  static const int16_t corners[8] = {0, 0, 1, 0, 0, 1, 1, 1};
+  static const uint16_t quad[6] = {0, 1, 2, 2, 1, 3};
+  quad_vb = create_filled_vb(corners, sizeof corners);
+  quad_ib = create_filled_ib(quad, 6);
   instance_vb = create_vb(INSTANCE_VB_SIZE, 0);
   if (!quad_vb || !quad_ib || !instance_vb)
     fatal("Can't create shadows VB");
-  int16_t *vp = (int16_t *)lock_vb(quad_vb, 0, 16);
-  G_ASSERT(vp);
-  const int16_t corners[8] = {0, 0, 1, 0, 0, 1, 1, 1};
-  memcpy(vp, corners, sizeof corners);
-  unlock_vb(quad_vb);
-  uint16_t *ip = (uint16_t *)lock_ib(quad_ib, 0, 12);
-  G_ASSERT(ip);
-  const uint16_t quad[6] = {0, 1, 2, 2, 1, 3};
-  memcpy(ip, quad, sizeof quad);
-  unlock_ib(quad_ib);
   for (int v = 0; v < VARIANTS; v++)
     shadow_shaders[v] = create_world_shader(WorldShader(WS_SHADOW_8 + v));
 }

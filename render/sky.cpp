@@ -17,15 +17,11 @@ void init_sky()
 {
   static const VsdElement layout[] = {{0, 0, 3, 0, 0}, VSD_END};
   sky_decl = get_vdecl(layout);
+  static const uint16_t quad[6] = {0, 2, 1, 1, 2, 3};
   sky_vb = create_vb(48, 0);
-  sky_ib = create_ib(6, 1);
+  sky_ib = create_filled_ib(quad, 6);
   if (!sky_vb || !sky_ib)
     fatal("Can't create sky buffers");
-  uint16_t *ip = (uint16_t *)lock_ib(sky_ib, 0, 12);
-  G_ASSERT(ip);
-  const uint16_t quad[6] = {0, 2, 1, 1, 2, 3};
-  memcpy(ip, quad, sizeof quad);
-  unlock_ib(sky_ib);
   sky_shader = create_world_shader(WS_SKY);
   init_sky_script();
 }
