@@ -60,6 +60,16 @@ void render_scene(float t)
     render_scene_deferred(t, k, projection);
   else
     render_scene_forward(t, k);
+
+  // Over the scene at either quality: the debug shapes and the effects, with depth.
+  set_zenable(true);
+  set_zwrite(true);
+  if (use_wireframe)
+    set_wireframe(true);
+  start_draw_debug_vis();
+  render_hooks.render_debug_vis_entity(t);
+  end_draw_debug_vis();
+  render_common_fx(t, k);
 }
 
 void render_scene_forward(float t, float k)
@@ -92,15 +102,6 @@ void render_scene_forward(float t, float k)
     render_sky();
   }
   set_stencil_test(0, 0, 0);
-  set_zenable(true);
-  set_zwrite(true);
-  if (use_wireframe)
-    set_wireframe(true);
-
-  start_draw_debug_vis();
-  render_hooks.render_debug_vis_entity(t);
-  end_draw_debug_vis();
-  render_common_fx(t, k);
 }
 
 void release_low_res_scene_textures()

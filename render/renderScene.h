@@ -13,7 +13,8 @@ extern Texture *low_res_scene_tex[4]; // a quarter of the back buffer on each si
 // one was grabbed, none before.
 extern GAME_API StdRenderBatchState scene_image_state;
 
-// The whole scene of the frame, t seconds after the last update; apply_postfx follows.
+// The whole scene of the frame, t seconds after the last update: the pass of the quality, then
+// the debug shapes and the effects over it; apply_postfx follows.
 void render_scene(float t);
 void render_scene_forward(float t, float k);
 // High quality: G-buffer, shadow balls, light, horizon and sky, composite (render/README.md).

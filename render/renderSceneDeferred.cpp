@@ -2,7 +2,6 @@
 // water, the shadow balls at a quarter of the size and their blur, the light, the horizon and
 // the sky into the scene image, and the composite of the lit G-buffer with its haze. What each
 // target holds and which shader reads it: render/README.md.
-#include "render/commonFx.h"
 #include "render/renderScene.h"
 #include "render/hmRender.h"
 #include "render/postfx.h"
@@ -11,7 +10,6 @@
 #include "render/d3d_render.h"
 #include "render/d3d_shaders.h"
 #include "render/renderHooks.h"
-#include "render/debugVis.h"
 #include "render/worldShaders.h"
 #include "render/sky.h"
 #include "host/appSettings.h"
@@ -188,12 +186,4 @@ void render_scene_deferred(float t, float k, const Matrix44 &projection)
     set_texture(s, nullptr);
 
   set_world_constants();
-  set_zenable(true);
-  set_zwrite(true);
-  if (use_wireframe)
-    set_wireframe(true);
-  start_draw_debug_vis();
-  render_hooks.render_debug_vis_entity(t);
-  end_draw_debug_vis();
-  render_common_fx(t, k);
 }
