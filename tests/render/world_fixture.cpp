@@ -102,7 +102,7 @@ public:
                           "horizon.sh", "calc_norm.sh", "calc_aper.sh", "map_light.sh", "dr_shadow.sh",
                           "dr_shadow_blur.sh", "dr_calc_light.sh", "dr_final.sh", "sky.nut", "detail.dds",
                           "foam.dds", "fx.h", "particle.h", "effect.sh", "blendPart.sh", "glowPart.sh",
-                          "postBlend.sh", "blendfx.dds", "glowfx.dds"})
+                          "postBlend.sh", "blendfx.dds", "glowfx.dds", "land.h"})
       copy_data_file(f);
     CreateDirectoryA(make_full_path("gen"), nullptr);
     CreateDirectoryA(make_full_path("test"), nullptr);
