@@ -4,8 +4,7 @@
 // texture units (red and green, (1 - 2x) / 64 each) and the shadow's threshold (blue). The text
 // colour sits over the second colour, the shadow's; the output is premultiplied.
 #include "screen2d.h"
-
-sampler2D page : register(s0);
+#include "distfield.h"
 
 struct V
 {
@@ -28,15 +27,9 @@ V vsh(float2 pos : POSITION0, float4 color : COLOR0, float4 color2 : COLOR1, flo
     return o;
 }
 
-float coverage(float field, float threshold)
-{
-    return saturate((field - threshold) / max(1 - 2 * threshold, 0.002));
-}
-
 float4 psh(V i) : COLOR0
 {
     float text = coverage(tex2D(page, i.tc).a, i.prm.a) * i.color.a;
-    float2 offset = (1 - 2 * i.prm.rg) / 64;
-    float shadow = coverage(tex2D(page, i.tc - offset).a, i.prm.b) * i.color2.a * (1 - text);
+    float shadow = shadow_coverage(i.tc, i.prm, i.color2.a, text);
     return float4(i.color.rgb * text + i.color2.rgb * shadow, text + shadow);
 }

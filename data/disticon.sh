@@ -5,8 +5,7 @@
 // edges' threshold (alpha), the shadow's offset (red, green) and its threshold (blue).
 // Premultiplied output.
 #include "screen2d.h"
-
-sampler2D page : register(s0);
+#include "distfield.h"
 
 struct V
 {
@@ -35,11 +34,6 @@ V vsh(float2 pos : POSITION0, float4 c1 : COLOR0, float4 prm : COLOR1, float2 tc
     return o;
 }
 
-float coverage(float field, float threshold)
-{
-    return saturate((field - threshold) / max(1 - 2 * threshold, 0.002));
-}
-
 float4 psh(V i) : COLOR0
 {
     float4 f = tex2D(page, i.tc);
@@ -47,7 +41,6 @@ float4 psh(V i) : COLOR0
     c = lerp(c, i.c3, coverage(f.g, i.prm.a));
     c = lerp(c, i.c4, coverage(f.b, i.prm.a));
     float body = coverage(f.a, i.prm.a) * c.a;
-    float2 offset = (1 - 2 * i.prm.rg) / 64;
-    float shadow = coverage(tex2D(page, i.tc - offset).a, i.prm.b) * i.c5.a * (1 - body);
+    float shadow = shadow_coverage(i.tc, i.prm, i.c5.a, body);
     return float4(c.rgb * body + i.c5.rgb * shadow, body + shadow);
 }

@@ -246,7 +246,7 @@ struct EntityMenuPictures : EntityMenus
     EntityMenus::SetUp();
     fs::create_directories(data / "ui");
     fs::create_directories(data / "cache");
-    for (const char *f : {"screen2d.h", "distfont.sh", "disticon.sh", "uiImage.sh", "roundedBox.sh"})
+    for (const char *f : {"screen2d.h", "distfield.h", "distfont.sh", "disticon.sh", "uiImage.sh", "roundedBox.sh"})
       fs::copy_file(wine_path(DATA_SOURCE_DIR) / f, data / f);
     for (const char *f : {"ui/dist_font.txt", "ui/dist_font.dds", "ui/ui_icons.txt", "ui/ui_icons.dds"})
       fs::copy_file(wine_path(VELMORA_BIN_DIR) / f, data / f);

@@ -62,8 +62,8 @@ struct DeviceEnv : ::testing::Environment
   {
     open_test_device(W, H);
     load_shader_compiler();
-    for (const char *f : {"screen2d.h", "font.sh", "distfont.sh", "disticon.sh", "uiImage.sh", "roundedBox.sh",
-                          "debug_vis.sh"})
+    for (const char *f : {"screen2d.h", "distfield.h", "font.sh", "distfont.sh", "disticon.sh", "uiImage.sh",
+                          "roundedBox.sh", "debug_vis.sh"})
       copy_data(f, DATA_SOURCE_DIR);
     CreateDirectoryA(make_full_path("ui"), nullptr);
     for (const char *f : {"ui/dist_font.txt", "ui/dist_font.dds", "ui/ui_icons.txt", "ui/ui_icons.dds"})

@@ -402,8 +402,10 @@ TEST(HlslFront, GarbageGivesErrors)
 TEST(HlslFront, GameShadersCompile)
 {
     hlsltest::MemoryInclude inc;
-    inc.files["screen2d.h"] = hlsltest::read_corpus_file(DATA_SHADER_DIR, "screen2d.h");
-    ASSERT_FALSE(inc.files["screen2d.h"].empty());
+    for (const char* h : {"screen2d.h", "distfield.h"}) {
+        inc.files[h] = hlsltest::read_corpus_file(DATA_SHADER_DIR, h);
+        ASSERT_FALSE(inc.files[h].empty()) << h;
+    }
     for (const char* n : {"font.sh", "distfont.sh", "disticon.sh", "uiImage.sh", "roundedBox.sh", "debug_vis.sh"}) {
         std::string text = hlsltest::read_corpus_file(DATA_SHADER_DIR, n);
         ASSERT_FALSE(text.empty()) << n;
