@@ -31,3 +31,16 @@ e2e_session() {
   rm -rf "$WINEPREFIX"
   cp -a "$work/template-prefix" "$WINEPREFIX"
 }
+
+# e2e_start_launcher DATA LOG: prelude.exe of the data folder DATA started in the test's $work,
+# its output in LOG; sets pid, and L to its window once that shows (empty when none came in 30 s).
+e2e_start_launcher() {
+  (cd "$work" && exec wine "$1/prelude.exe" >"$2" 2>&1) &
+  pid=$!
+  L=
+  for _ in $(seq 150); do
+    L=$(xdotool search --name '^Velmora Launcher$' 2>/dev/null | head -1)
+    [ -n "$L" ] && return 0
+    sleep 0.2
+  done
+}

@@ -226,14 +226,7 @@ pulse_stop
 
 # 8. The launcher's Start runs this game.exe.
 log=$work/prelude.log
-(cd "$work" && exec wine "$data/prelude.exe" >"$log" 2>&1) &
-pid=$!
-L=
-for _ in $(seq 150); do
-  L=$(xdotool search --name '^Velmora Launcher$' 2>/dev/null | head -1)
-  [ -n "$L" ] && break
-  sleep 0.2
-done
+e2e_start_launcher "$data" "$log"
 [ -n "$L" ] || fail "no launcher window"
 sleep 1
 eval "$(xdotool getwindowgeometry --shell "$L")"
