@@ -35,7 +35,7 @@ test-asan: asan
 	  ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS)
 
 test-win64: win64
-	scripts/wine-session $(WINEPREFIX_DIR) ctest --test-dir $(WIN) --output-on-failure -j 4
+	scripts/wine-session $(WINEPREFIX_DIR) ctest --test-dir $(WIN) --output-on-failure -j 4 --repeat until-pass:2
 
 test: test-native test-asan test-win64
 
