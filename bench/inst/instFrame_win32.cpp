@@ -3,6 +3,7 @@
 // for SECONDS, paced as the game paces its frames; for inst_frame_rate.sh.
 // Usage: inst_frame.exe DATA_FOLDER COUNT SECONDS
 // Prints "N instances: F frames in S s" for both.
+#include "bench/frameLoop_win32.h"
 #include "render/d3d_render.h"
 #include "render/dynVBWriter.h"
 #include "render/hmRender.h"
@@ -67,24 +68,8 @@ void draw_trees(float)
 
 int frames_for(int seconds)
 {
-  int frames = 0;
-  bool pending = false;
   int64_t end = get_ref_time() + int64_t(seconds) * get_ref_time_freq();
-  while (get_ref_time() < end)
-  {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-      DispatchMessageA(&msg);
-    if (pending)
-    {
-      present_frame();
-      frames++;
-    }
-    pending = render_frame(0.025f);
-  }
-  if (pending)
-    present_frame();
-  return frames;
+  return run_frames(0.025f, [end](int) { return get_ref_time() >= end; });
 }
 } // namespace
 
@@ -97,12 +82,7 @@ int main(int argc, char **argv)
   }
   snprintf(app_path, sizeof app_path, "%s\\", argv[1]);
   int count = atoi(argv[2]), seconds = atoi(argv[3]);
-  RECT r = {0, 0, 1280, 720};
-  AdjustWindowRectEx(&r, WS_OVERLAPPEDWINDOW, FALSE, WS_EX_APPWINDOW);
-  HWND window = CreateWindowExA(WS_EX_APPWINDOW, "STATIC", "instanced objects", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
-                                r.right - r.left, r.bottom - r.top, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-  init_ref_time();
-  if (!window || !init_d3d(window, 1280, 720))
+  if (!open_bench_window("instanced objects"))
     return 1;
   common_vb_writer.create(COMMON_VB_SIZE);
   // The host's start-up at high quality.

@@ -3,6 +3,7 @@
 // and presents. The two kinds take turns in blocks of frames, so that the machine's load falls
 // on both alike. Vsync is off: the frames run as fast as the device takes them.
 // Usage: draw2d_frame.exe [ROUNDS]; the shaders and font.tga come from draw2d_data\ beside it.
+#include "bench/frameLoop_win32.h"
 #include "host/appSettings.h"
 #include "render/d3d_render.h"
 #include "render/d3d_shaders.h"
@@ -52,19 +53,7 @@ void draw_frame(float)
 double run_block()
 {
   int64_t start = get_ref_time();
-  bool pending = false;
-  for (int frames = 0; frames < block_frames;)
-  {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-      DispatchMessageA(&msg);
-    if (pending)
-    {
-      present_frame();
-      frames++;
-    }
-    pending = render_frame(0);
-  }
+  run_frames(0, [](int frames) { return frames >= block_frames; });
   return double(get_ref_time() - start) / double(get_ref_time_freq());
 }
 
