@@ -30,6 +30,25 @@ e2e_session() {
   "$(dirname "${BASH_SOURCE[0]}")/../scripts/wine-prefix" "$work/template-prefix"
   rm -rf "$WINEPREFIX"
   cp -a "$work/template-prefix" "$WINEPREFIX"
+  wineserver -p0 </dev/null >/dev/null 2>&1
+}
+
+# What the tests share while a session runs. A failure names fail_tag when set and shows the end
+# of the program's log, $log; W is the window looked at, and a log line is waited for
+# wait_seconds (15 unless set).
+log=
+fail() {
+  echo "FAIL${fail_tag:+ ($fail_tag)}: $*"
+  [ -n "$log" ] && [ -f "$log" ] && grep -v '^ALSA\|XGetInputFocus' "$log" | tail -40 | sed 's/^/  log: /'
+  exit 1
+}
+geometry() { eval "$(xdotool getwindowgeometry --shell "$W")"; }
+shoot() { import -window root "$work/$1.png" 2>/dev/null || fail "no screenshot"; }
+lines() { grep -c -F -- "$1" "$log"; }
+# wait_lines TEXT COUNT: until the log holds COUNT lines with TEXT.
+wait_lines() {
+  for _ in $(seq $((${wait_seconds:-15} * 10))); do [ "$(lines "$1")" -ge "$2" ] && return 0; sleep 0.1; done
+  fail "no log line '$1' (want $2, have $(lines "$1"))"
 }
 
 # e2e_start_launcher DATA LOG: prelude.exe of the data folder DATA started in the test's $work,

@@ -22,14 +22,6 @@ mkdir -p "$work/data"
 cp -a "$bin/." "$work/data/"
 rm -rf "$work/data/cache" "$work/data/shots" && mkdir "$work/data/cache"
 data=$work/data
-wineserver -p0 </dev/null >/dev/null 2>&1
-
-log=
-fail() {
-  echo "FAIL: $*"
-  [ -n "$log" ] && [ -f "$log" ] && grep -v '^ALSA\|XGetInputFocus' "$log" | tail -40 | sed 's/^/  log: /'
-  exit 1
-}
 
 # start NAME ARGS...: game.exe with its log in NAME.log; waits for the window and the end of
 # start-up; sets W X Y WIDTH HEIGHT, and splash when the loading screen was seen while it started.
@@ -68,8 +60,6 @@ in_order() {
     at=$n
   done
 }
-
-shoot() { import -window root "$work/$1.png" 2>/dev/null || fail "no screenshot"; }
 
 # The picture of the world once frames come, retried while the first frames arrive and the
 # window settles (without a window manager Wine gives a maximised window its default size back).

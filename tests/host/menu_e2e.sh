@@ -20,16 +20,8 @@ mkdir -p "$work/bin" "$work/compiler"
 cp -a "$bin/." "$work/bin/"
 cp -L "$src"/* "$work/compiler/"
 data=$work/bin
-wineserver -p0 </dev/null >/dev/null 2>&1
-
 log=$work/game.log
-fail() {
-  echo "FAIL: $*"
-  [ -f "$log" ] && grep -v '^ALSA\|XGetInputFocus' "$log" | tail -40 | sed 's/^/  log: /'
-  exit 1
-}
-shoot() { import -window root "$work/$1.png" 2>/dev/null || fail "no screenshot"; }
-geometry() { eval "$(xdotool getwindowgeometry --shell "$W")"; }
+wait_seconds=30
 colour() { $screen colour "$work/$1.png" "$X" "$Y" "$WIDTH" "$HEIGHT" "$2" "$3"; }
 brightness() { echo $(( $1 + $2 + $3 )); }
 # The buttons of the menu on screen: sets BUTTONS to their centres, top to bottom.
@@ -55,12 +47,6 @@ hover() {
   return 1
 }
 
-lines() { grep -c -F -- "$1" "$log"; }
-# wait_lines TEXT COUNT: until the log holds COUNT lines with TEXT.
-wait_lines() {
-  for _ in $(seq 300); do [ "$(lines "$1")" -ge "$2" ] && return 0; sleep 0.1; done
-  fail "no log line '$1' (want $2, have $(lines "$1"))"
-}
 # no_buttons NAME: until no menu is on screen.
 no_buttons() {
   for _ in $(seq 50); do

@@ -21,16 +21,8 @@ mkdir -p "$work/data"
 cp -a "$bin/." "$work/data/"
 rm -rf "$work/data/shots"
 data=$work/data
-wineserver -p0 </dev/null >/dev/null 2>&1
-
 log=$work/prelude.log
-fail() {
-  echo "FAIL ($quality): $*"
-  [ -f "$log" ] && grep -v '^ALSA\|XGetInputFocus' "$log" | tail -40 | sed 's/^/  log: /'
-  exit 1
-}
-geometry() { eval "$(xdotool getwindowgeometry --shell "$W")"; }
-shoot() { import -window root "$work/$1.png" 2>/dev/null || fail "no screenshot"; }
+fail_tag=$quality
 # changed A B: the share of the client area that differs between two screenshots, in percent.
 changed() { $py "$here/modes_screen.py" diff "$work/$1.png" "$work/$2.png" "$X" "$Y" "$WIDTH" "$HEIGHT" | awk '{ print $2 }' | tr -d %; }
 # mean_change A B: the mean channel difference between two screenshots (0 to 255).
@@ -57,11 +49,6 @@ menu_gone() {
   return 1
 }
 button() { echo "$BUTTONS" | sed -n "${1}p" | awk '{ print $1, $2 }'; }
-lines() { grep -c -F -- "$1" "$log"; }
-wait_lines() { # wait_lines TEXT COUNT: until the log holds COUNT lines with TEXT
-  for _ in $(seq 150); do [ "$(lines "$1")" -ge "$2" ] && return 0; sleep 0.1; done
-  fail "no log line '$1' (want $2, have $(lines "$1"))"
-}
 key() { xdotool key --window "$W" "$@"; sleep 0.6; }
 # held MODIFIER KEY: the key typed while the modifier is held, as a player holds it: the update
 # that sees the key go down tests whether the modifier is held at that moment, and a slow frame

@@ -19,7 +19,6 @@ mkdir -p "$work/data"
 cp -a "$tree/bin/." "$work/data/"
 rm -rf "$work/data/cache" && mkdir "$work/data/cache"
 data=$work/data
-WINEDEBUG=-all wineserver -p0 </dev/null >/dev/null 2>&1
 
 fail() { echo "FAIL: $*"; exit 1; }
 # mean_fps LOG: the mean of the per-second rates after the first two.

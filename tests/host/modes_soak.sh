@@ -26,21 +26,8 @@ cp "$data/entity.dll" "$work/originals/entity_a.dll"
 cp "$entity_b" "$work/originals/entity_b.dll"
 shader=postfx_main.sh
 for f in $shader sky.nut sound/sound.nut gen/main.nut; do cp "$data/$f" "$work/originals/$(basename "$f")"; done
-wineserver -p0 </dev/null >/dev/null 2>&1
-
 log=$work/game.log
-fail() {
-  echo "FAIL: $*"
-  [ -f "$log" ] && grep -v '^ALSA\|XGetInputFocus' "$log" | tail -40 | sed 's/^/  log: /'
-  exit 1
-}
-geometry() { eval "$(xdotool getwindowgeometry --shell "$W")"; }
-shoot() { import -window root "$work/$1.png" 2>/dev/null || fail "no screenshot"; }
-lines() { grep -c -F -- "$1" "$log"; }
-wait_lines() { # wait_lines TEXT COUNT: until the log holds COUNT lines with TEXT (60 s at most)
-  for _ in $(seq 600); do [ "$(lines "$1")" -ge "$2" ] && return 0; sleep 0.1; done
-  fail "no log line '$1' (want $2, have $(lines "$1"))"
-}
+wait_seconds=60
 rss_kb() { awk '/^VmRSS/ { print $2 }' "/proc/$gpid/status"; }
 memory=
 sample() { memory="$memory$1 $(rss_kb)\n"; }

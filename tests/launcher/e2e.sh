@@ -19,7 +19,6 @@ cp "$prelude" "$font" "$data/"
 
 fail() { echo "FAIL: $*"; [ -f "$work/prelude.log" ] && sed 's/^/  log: /' "$work/prelude.log"; exit 1; }
 
-wineserver -p0 </dev/null >/dev/null 2>&1
 key='HKCU\Software\Korvath Games\Velmora'
 
 # Starts the launcher, waits for its window and first picture; sets W X Y WIDTH HEIGHT.
