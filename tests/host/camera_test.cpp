@@ -7,33 +7,22 @@
 #include "host/keyCodes.h"
 #include "libs/inc/misc/baseHooks.h"
 #include "libs/inc/misc/input.h"
+#include "tests/libs/heldKeys.h"
 #include <gtest/gtest.h>
 #include <math.h>
 
 namespace
 {
-class FakeWindow : public InputSystem
+class FakeWindow : public HeldKeysInput
 {
 public:
-  bool keys[256] = {};
   int cursorX = -1, cursorY = -1; // where the camera put the cursor
 
-  void readKeyboard(unsigned char state[256]) override
-  {
-    for (int i = 0; i < 256; i++)
-      state[i] = keys[i] ? 0x80 : 0;
-  }
-  int translateKey(int, int, const unsigned char[256]) override { return 0; }
-  bool keyHeld(int key) override { return keys[key]; }
-  void captureMouse(HWND) override {}
-  void releaseMouse() override {}
   void moveCursor(HWND, int x, int y) override
   {
     cursorX = x;
     cursorY = y;
   }
-  void screenToClient(HWND, int &, int &) override {}
-  bool cursorPos(HWND, int &, int &) override { return false; }
   bool cursorOverClient(HWND) override { return true; }
 };
 
@@ -51,7 +40,7 @@ struct CameraTest : testing::Test
   // The camera and the input as at the start of a test.
   void reset()
   {
-    for (bool &k : window.keys)
+    for (bool &k : window.held)
       k = false;
     base_hooks.input_area_width = [] { return 640; };
     base_hooks.input_area_height = [] { return 480; };
@@ -74,12 +63,12 @@ struct CameraTest : testing::Test
 
   void press(int key)
   {
-    window.keys[key] = true;
+    window.held[key] = true;
     push_input_event(INPUT_KEY_DOWN, key, 0, 0, -1, -1);
   }
   void release(int key)
   {
-    window.keys[key] = false;
+    window.held[key] = false;
     push_input_event(INPUT_KEY_UP, key, 0, 0, -1, -1);
   }
   void move_mouse(int x, int y) { push_input_event(INPUT_MOUSE_MOVE, 0, 0, 0, x, y); }
@@ -141,8 +130,8 @@ TEST_F(CameraTest, GlidesOverTheWorldEdge)
 TEST_F(CameraTest, LongFlightStaysWrapped)
 {
   cam_yaw = 0.6f;
-  window.keys['W'] = true;
-  window.keys[VKEY_SHIFT] = true;
+  window.held['W'] = true;
+  window.held[VKEY_SHIFT] = true;
   float lastX = 0;
   for (int update = 0; update < 100000; update++)
   {
@@ -178,7 +167,7 @@ TEST_F(CameraTest, FreeFlightAxes)
   {
     reset();
     for (int k : c.keys)
-      window.keys[k] = k != 0;
+      window.held[k] = k != 0;
     vec4f before = cam_pos;
     free_flight_control(1.0f);
     vec4f d = _mm_sub_ps(cam_pos, before);
@@ -192,7 +181,7 @@ TEST_F(CameraTest, FreeFlightAxes)
   }
   reset();
   isAppActive = false;
-  window.keys['W'] = true;
+  window.held['W'] = true;
   vec4f before = cam_pos;
   free_flight_control(1.0f);
   expect_same(cam_pos, before, "inactive window");
@@ -200,13 +189,13 @@ TEST_F(CameraTest, FreeFlightAxes)
 
 TEST_F(CameraTest, ZoomWithTheMiddleButton)
 {
-  window.keys[VKEY_MBUTTON] = true;
+  window.held[VKEY_MBUTTON] = true;
   free_flight_control(0.05f);
   EXPECT_FLOAT_EQ(cam_zoom, 2.0f);
   for (int i = 0; i < 10; i++)
     free_flight_control(0.05f);
   EXPECT_FLOAT_EQ(cam_zoom, 8.0f);
-  window.keys[VKEY_MBUTTON] = false;
+  window.held[VKEY_MBUTTON] = false;
   free_flight_control(0.2f);
   EXPECT_FLOAT_EQ(cam_zoom, 4.0f);
   free_flight_control(1.0f);

@@ -13,6 +13,7 @@
 #include "terrain/hmErosion.h"
 #include "terrain/hmGen.h"
 #include "libs/inc/misc/input.h"
+#include "tests/libs/heldKeys.h"
 #include "libs/inc/misc/rnd.h"
 #include <gtest/gtest.h>
 #include <math.h>
@@ -68,24 +69,7 @@ void Player::onWorldGenEnd() {}
 
 namespace
 {
-class FakeWindow : public InputSystem
-{
-public:
-  bool keys[256] = {};
-  void readKeyboard(unsigned char state[256]) override
-  {
-    for (int i = 0; i < 256; i++)
-      state[i] = keys[i] ? 0x80 : 0;
-  }
-  int translateKey(int, int, const unsigned char[256]) override { return 0; }
-  bool keyHeld(int key) override { return keys[key]; }
-  void captureMouse(HWND) override {}
-  void releaseMouse() override {}
-  void moveCursor(HWND, int, int) override {}
-  void screenToClient(HWND, int &, int &) override {}
-  bool cursorPos(HWND, int &, int &) override { return false; }
-  bool cursorOverClient(HWND) override { return false; }
-};
+using FakeWindow = HeldKeysInput;
 
 const int CTRL = 0x100, SHIFT = 0x200; // added to a key: held with it
 
@@ -148,21 +132,21 @@ struct ModesTest : testing::Test
   void update_with_key(int key, bool release = false)
   {
     for (int mod : {CTRL, SHIFT})
-      window.keys[mod == CTRL ? VKEY_CONTROL : VKEY_SHIFT] = (key & mod) != 0;
+      window.held[mod == CTRL ? VKEY_CONTROL : VKEY_SHIFT] = (key & mod) != 0;
     key &= 0xFF;
     if (key)
     {
-      window.keys[key] = true;
+      window.held[key] = true;
       push_input_event(INPUT_KEY_DOWN, key, 0, 0, -1, -1);
       if (release)
       {
-        window.keys[key] = false;
+        window.held[key] = false;
         push_input_event(INPUT_KEY_UP, key, 0, 0, -1, -1);
       }
     }
     cur_game_mode->update(0.05f);
     clear_input();
-    for (bool &k : window.keys)
+    for (bool &k : window.held)
       k = false;
   }
 };
@@ -521,9 +505,9 @@ TEST_F(ModesTest, DeveloperSun)
   set_game_mode(&dev_mode);
   cam_yaw = 0.5f;
   cam_pitch = -0.3f;
-  window.keys[VKEY_RBUTTON] = true;
+  window.held[VKEY_RBUTTON] = true;
   dev_mode.update(0.05f);
-  window.keys[VKEY_RBUTTON] = false;
+  window.held[VKEY_RBUTTON] = false;
   vec4f forward = get_camera_tm(0).row[2];
   EXPECT_FLOAT_EQ(getX(sun_dir_set), getX(forward));
   EXPECT_FLOAT_EQ(getY(sun_dir_set), getY(forward));

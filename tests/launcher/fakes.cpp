@@ -3,7 +3,7 @@
 #include "launcher/settingsScreen.h"
 #include <stdio.h>
 
-FakeInputSystem fake_input;
+HeldKeysInput fake_input;
 static struct InstallFakeInput
 {
   InstallFakeInput() { input_system = &fake_input; }

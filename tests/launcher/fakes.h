@@ -3,31 +3,12 @@
 #pragma once
 #include "launcher/gui.h"
 #include "libs/inc/misc/config.h"
-#include "libs/inc/misc/input.h"
+#include "tests/libs/heldKeys.h"
 #include <string>
 #include <vector>
 
 // Mouse buttons held, as the input layer reads them.
-class FakeInputSystem : public InputSystem
-{
-public:
-  bool held[256] = {};
-
-  void readKeyboard(unsigned char state[256]) override
-  {
-    for (int i = 0; i < 256; i++)
-      state[i] = held[i] ? 0x80 : 0;
-  }
-  int translateKey(int, int, const unsigned char[256]) override { return 0; }
-  bool keyHeld(int key) override { return key >= 0 && key < 256 && held[key]; }
-  void captureMouse(HWND) override {}
-  void releaseMouse() override {}
-  void moveCursor(HWND, int, int) override {}
-  void screenToClient(HWND, int &, int &) override {}
-  bool cursorPos(HWND, int &, int &) override { return false; }
-  bool cursorOverClient(HWND) override { return false; }
-};
-extern FakeInputSystem fake_input;
+extern HeldKeysInput fake_input;
 
 // Mouse actions through the real input queue; processInput runs after each.
 void mouse_move(GuiScreen &s, float x, float y);
