@@ -46,7 +46,6 @@ static Shader *load_float_shader, *load_color_shader, *normal_shader, *interp_sh
 static Shader *aperture_shaders[3]; // land-shadow settings 0..2, high quality only
 // The device reset after which each old map was last rendered.
 static int normals_reset_count = -1, aperture_reset_count = -1;
-static int aperture_variant = -1; // the land-shadow variant the aperture textures hold
 
 static void check_rect(int x0, int z0, int nx, int nz)
 {
@@ -91,7 +90,7 @@ void create_land_textures()
     foamTex = get_texture("foam.dds", false);
   if (!normTex || !normTexOld || !normTexNew || !colrTex || !topcTex || !hmapTex || !detailTex)
     fatal("can't create land textures");
-  normals_reset_count = aperture_reset_count = aperture_variant = -1;
+  normals_reset_count = aperture_reset_count = -1;
   land_upload_vb = create_vb(UPLOAD_POINTS * int(sizeof(UploadPoint)), 0);
   if (!land_upload_vb)
     fatal("Can't create color VB");
@@ -217,14 +216,9 @@ void calc_land_normals(int x0, int z0, int nx, int nz)
 
 void calc_land_aperture(int x0, int z0, int nx, int nz)
 {
-  int variant = land_shadow_variant(land_shadow_quality);
-  Shader *shader = aperture_shaders[variant];
+  Shader *shader = aperture_shaders[land_shadow_variant(land_shadow_quality)];
   G_ASSERT(shader);
   render_height_pass(aperTexOld, aperTexNew, shader, aperture_reset_count, x0, z0, nx, nz);
-  // A new setting is not a change of the land: shown at once rather than blended in.
-  if (variant != aperture_variant)
-    copy_texture(aperTexNew, aperTexOld);
-  aperture_variant = variant;
 }
 
 void interpolate_land_texture(Texture *target, Texture *old_tex, Texture *new_tex, float k, int size)
@@ -273,10 +267,6 @@ void refresh_land_textures()
 void blend_land_textures(float k)
 {
   set_plain_target_states();
-  // The setting may change while the world stands still (the game menu's options): no refresh of
-  // the land comes then.
-  if (gfx_quality == 1 && aperture_variant != land_shadow_variant(land_shadow_quality))
-    calc_land_aperture(0, 0, HMAP_SIZE, HMAP_SIZE);
   if (gfx_quality == 1)
     interpolate_land_texture(aperTex, aperTexOld, aperTexNew, k, APERTURE_SIZE);
   interpolate_land_texture(normTex, normTexOld, normTexNew, k, NORMAL_SIZE);
